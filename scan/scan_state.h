@@ -1,0 +1,25 @@
+#pragma once
+
+#include <atomic>
+#include <climits>
+#include <cstdint>
+
+#include "scan/scan_window.h"
+
+// Process-wide state of a scan, shared by the window, the worker and the cures.
+
+// True while a scan runs; cleared by Stop and by the worker at its end.
+extern std::atomic<bool> g_bScanning;
+// Set when the window is closing: both passes of the walk end at their next entry.
+extern std::atomic<bool> g_bAbort;
+// The chosen folder, zero-terminated.
+extern char g_szFolder[PATH_MAX];
+// Files examined (the index of the next row) and files found infected. Worker thread only.
+extern std::uint32_t g_wFiles;
+extern std::uint32_t g_wInfected;
+// Cure counters and the scan-time tick count, written on both threads.
+extern std::atomic<std::uint32_t> g_nCured;
+extern std::atomic<std::uint32_t> g_nDeleted;
+extern std::atomic<std::uint32_t> g_nSeconds;
+// The main window; set once before any worker exists.
+extern ScanWindow* g_hDlg;

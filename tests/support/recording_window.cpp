@@ -1,0 +1,139 @@
+#include "tests/support/recording_window.h"
+
+namespace testing_support {
+
+void RecordingWindow::Record(std::string call) {
+    Locked([&] { calls_.push_back(std::move(call)); });
+}
+
+void RecordingWindow::SetDlgItemInt(ControlId id, std::uint32_t value) {
+    Locked([&] { labels_[id] = std::to_string(value); });
+    Record("int " + std::to_string(id) + " " + std::to_string(value));
+}
+
+void RecordingWindow::SetDlgItemText(ControlId id, std::string_view text) {
+    Locked([&] { labels_[id] = std::string(text); });
+    Record("text " + std::to_string(id) + " " + std::string(text));
+}
+
+void RecordingWindow::SetProgressRange(std::uint32_t upper) {
+    Record("range " + std::to_string(upper));
+}
+
+void RecordingWindow::SetProgressPos(std::uint32_t pos) {
+    Record("pos " + std::to_string(pos));
+}
+
+void RecordingWindow::DeleteAllItems() {
+    Locked([&] { rows_.clear(); });
+    Record("clear");
+}
+
+void RecordingWindow::AddFileResult(const FileUpdate& update) {
+    Record("pos " + std::to_string(update.progressPos));
+    Locked([&] { rows_.push_back(update.row); });
+    Record("row " + std::to_string(update.row->index) + " " + update.row->path + " " +
+           update.row->status);
+    if (update.infected) {
+        SetDlgItemInt(IDC_INFECTED, *update.infected);
+    }
+    SetDlgItemInt(IDC_CHECKED, update.checked);
+}
+
+RowRef RecordingWindow::GetSelectionMark() {
+    return Locked([&]() -> RowRef {
+        if (!mark_ || *mark_ >= rows_.size()) {
+            return nullptr;
+        }
+        return rows_[*mark_];
+    });
+}
+
+void RecordingWindow::SetItemStatus(const RowRef& row, std::string_view status) {
+    Locked([&] { row->status = std::string(status); });
+    Record("status " + std::to_string(row->index) + " " + std::string(status));
+}
+
+void RecordingWindow::SetTimer() {
+    Locked([&] { timer_ = true; });
+    Record("timer on");
+}
+
+void RecordingWindow::KillTimer() {
+    Locked([&] { timer_ = false; });
+    Record("timer off");
+}
+
+bool RecordingWindow::AskOkCancel(std::string_view text, std::string_view caption,
+                                  MessageIcon icon) {
+    Record("ask " + std::string(caption) + " " + std::string(text) +
+           (icon == MessageIcon::Question ? " ?" : " !"));
+    std::function<void()> hook = Locked([&] { return questionHook_; });
+    if (hook) {
+        hook();
+    }
+    return Locked([&] {
+        if (answers_.empty()) {
+            return true;
+        }
+        const bool ok = answers_.front();
+        answers_.pop_front();
+        return ok;
+    });
+}
+
+void RecordingWindow::ShowNotice(std::string_view text) {
+    Record("notice " + std::string(text));
+}
+
+std::optional<std::string> RecordingWindow::BrowseForFolder(std::string_view title) {
+    Record("browse " + std::string(title));
+    return Locked([&]() -> std::optional<std::string> {
+        if (folders_.empty()) {
+            return std::nullopt;
+        }
+        auto folder = folders_.front();
+        folders_.pop_front();
+        return folder;
+    });
+}
+
+void RecordingWindow::QueueAnswer(bool ok) {
+    Locked([&] { answers_.push_back(ok); });
+}
+
+void RecordingWindow::QueueFolder(std::optional<std::string> folder) {
+    Locked([&] { folders_.push_back(std::move(folder)); });
+}
+
+void RecordingWindow::OnQuestion(std::function<void()> hook) {
+    Locked([&] { questionHook_ = std::move(hook); });
+}
+
+void RecordingWindow::MarkRow(std::optional<std::uint32_t> index) {
+    Locked([&] { mark_ = index; });
+}
+
+std::vector<std::string> RecordingWindow::Calls() const {
+    return Locked([&] { return calls_; });
+}
+
+std::vector<RowRef> RecordingWindow::Rows() const {
+    return Locked([&] { return rows_; });
+}
+
+std::string RecordingWindow::Label(ControlId id) const {
+    return Locked([&] {
+        const auto it = labels_.find(id);
+        if (it != labels_.end()) {
+            return it->second;
+        }
+        return std::string(id == IDC_CHECK ? "Проверить..." : "0");
+    });
+}
+
+bool RecordingWindow::TimerRunning() const {
+    return Locked([&] { return timer_; });
+}
+
+}  // namespace testing_support

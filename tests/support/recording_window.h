@@ -1,0 +1,66 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scan/scan_window.h"
+
+namespace testing_support {
+
+// A window for tests: records every call as one line of text, in order, keeps the rows, and
+// answers questions and the folder browser from scripted answers (OK and cancelled by
+// default). Calls may come from the worker thread.
+class RecordingWindow : public ScanWindow {
+  public:
+    void SetDlgItemInt(ControlId id, std::uint32_t value) override;
+    void SetDlgItemText(ControlId id, std::string_view text) override;
+    void SetProgressRange(std::uint32_t upper) override;
+    void SetProgressPos(std::uint32_t pos) override;
+    void DeleteAllItems() override;
+    void AddFileResult(const FileUpdate& update) override;
+    RowRef GetSelectionMark() override;
+    void SetItemStatus(const RowRef& row, std::string_view status) override;
+    void SetTimer() override;
+    void KillTimer() override;
+    bool AskOkCancel(std::string_view text, std::string_view caption, MessageIcon icon) override;
+    void ShowNotice(std::string_view text) override;
+    std::optional<std::string> BrowseForFolder(std::string_view title) override;
+
+    // Scripted answers, taken in order; when none is left: OK, and a cancelled browser.
+    void QueueAnswer(bool ok);
+    void QueueFolder(std::optional<std::string> folder);
+    // Runs while a question is up (after it was recorded), before its answer is returned.
+    void OnQuestion(std::function<void()> hook);
+    void MarkRow(std::optional<std::uint32_t> index);
+
+    std::vector<std::string> Calls() const;
+    std::vector<RowRef> Rows() const;
+    // The current texts of the labels and the Check button, "0" and "Проверить..." at first.
+    std::string Label(ControlId id) const;
+    bool TimerRunning() const;
+
+  private:
+    template <typename F>
+    auto Locked(F&& f) const {
+        std::lock_guard lock(mutex_);
+        return f();
+    }
+    void Record(std::string call);
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+    std::vector<RowRef> rows_;
+    std::map<int, std::string> labels_;
+    std::deque<bool> answers_;
+    std::deque<std::optional<std::string>> folders_;
+    std::function<void()> questionHook_;
+    std::optional<std::uint32_t> mark_;
+    bool timer_ = false;
+};
+
+}  // namespace testing_support
