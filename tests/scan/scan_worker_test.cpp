@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "scan/scan_hold.h"
@@ -32,6 +34,36 @@ class ScanWorkerTest : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         controller.Join();
+    }
+
+    // A tree of `count` clean candidates, one per folder so the walk order is known.
+    void MakeTree(int count) {
+        for (int i = 0; i < count; ++i) {
+            tree.Write("d" + std::to_string(i) + "/f.exe", "clean");
+        }
+    }
+    std::size_t CountCalls(const std::string& prefix) const {
+        const auto calls = window.Calls();
+        return static_cast<std::size_t>(std::count_if(
+            calls.begin(), calls.end(), [&](const auto& c) { return c.rfind(prefix, 0) == 0; }));
+    }
+    // Blocks the worker inside the first call that `matches`, until the returned promise is
+    // set; the future tells when the worker got there.
+    std::pair<std::future<void>, std::shared_ptr<std::promise<void>>> PauseWorkerAt(
+        std::function<bool(const std::string&)> matches) {
+        auto arrived = std::make_shared<std::promise<void>>();
+        auto go = std::make_shared<std::promise<void>>();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        const auto interfaceThread = std::this_thread::get_id();
+        window.OnCall([=, released = go->get_future().share()](const std::string& call) {
+            if (std::this_thread::get_id() == interfaceThread || !matches(call) ||
+                done->exchange(true)) {
+                return;
+            }
+            arrived->set_value();
+            released.wait();
+        });
+        return {arrived->get_future(), go};
     }
 
     RecordingWindow window;
@@ -80,6 +112,98 @@ TEST_F(ScanWorkerTest, WholeScanReportsInOrder) {
     };
     EXPECT_EQ(window.Calls(), expected);
     EXPECT_FALSE(g_bScanning);
+}
+
+TEST_F(ScanWorkerTest, SecondScanResetsEveryLabelIncludingChecked) {
+    MakeTree(3);
+    TempDir empty;
+    window.QueueFolder(tree.str());
+    controller.OnCheck();
+    WaitForWorker();
+    EXPECT_EQ(window.Label(IDC_CHECKED), "3");
+    g_nCured = 7;
+    window.QueueFolder(empty.str());
+    controller.OnCheck();
+    WaitForWorker();
+    for (ControlId id : {IDC_CHECKED, IDC_INFECTED, IDC_CURED, IDC_DELETED, IDC_TIME}) {
+        EXPECT_EQ(window.Label(id), "0") << id;
+    }
+    EXPECT_EQ(window.Label(IDC_CHECK), "Проверить");
+    EXPECT_TRUE(window.Rows().empty());
+}
+
+TEST_F(ScanWorkerTest, StopAnsweredCancelHoldsThenGoesOnWithNoFileSkipped) {
+    MakeTree(5);
+    auto [arrived, go] =
+        PauseWorkerAt([](const std::string& c) { return c.rfind("row 0", 0) == 0; });
+    window.QueueFolder(tree.str());
+    controller.OnCheck();
+    arrived.wait();
+    window.QueueAnswer(false);
+    std::size_t callsWhileHeld = 0;
+    window.OnQuestion([&, go = go] {
+        go->set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        callsWhileHeld = window.Calls().size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Held: the worker sent nothing more while the question stayed up.
+        EXPECT_EQ(window.Calls().size(), callsWhileHeld);
+    });
+    controller.OnCheck();
+    WaitForWorker();
+    EXPECT_EQ(window.Rows().size(), 5u);
+    EXPECT_EQ(CountCalls("ask Сообщение Вы действительно хотите прервать проверку? ?"), 1u);
+    EXPECT_EQ(window.Label(IDC_CHECKED), "5");
+}
+
+TEST_F(ScanWorkerTest, StopAnsweredOkEndsTheScanAfterAtMostTheFileInHand) {
+    MakeTree(5);
+    auto [arrived, go] =
+        PauseWorkerAt([](const std::string& c) { return c.rfind("row 0", 0) == 0; });
+    window.QueueFolder(tree.str());
+    controller.OnCheck();
+    arrived.wait();
+    window.QueueAnswer(true);
+    window.OnQuestion([go = go] { go->set_value(); });
+    controller.OnCheck();
+    EXPECT_FALSE(g_bScanning);
+    EXPECT_EQ(window.Label(IDC_CHECK), "Проверить");
+    WaitForWorker();
+    EXPECT_LE(window.Rows().size(), 2u);
+    const auto calls = window.Calls();
+    EXPECT_EQ(calls.back(), "timer off");
+    EXPECT_FALSE(window.TimerRunning());
+}
+
+TEST_F(ScanWorkerTest, CheckIsRefusedWhileAStoppedWorkerUnwinds) {
+    MakeTree(2);
+    auto [arrived, go] =
+        PauseWorkerAt([](const std::string& c) { return c == "text 1002 Проверить"; });
+    window.QueueFolder(tree.str());
+    controller.OnCheck();
+    arrived.wait();
+    ASSERT_TRUE(controller.IsWorkerRunning());
+    controller.OnCheck();  // the flag is already false: this would be a new start
+    EXPECT_EQ(CountCalls("browse"), 1u);
+    go->set_value();
+    WaitForWorker();
+    window.QueueFolder(tree.str());
+    controller.OnCheck();
+    WaitForWorker();
+    EXPECT_EQ(CountCalls("browse"), 2u);
+}
+
+TEST_F(ScanWorkerTest, CloseEndsTheScanWithoutFurtherRows) {
+    MakeTree(5);
+    auto [arrived, go] =
+        PauseWorkerAt([](const std::string& c) { return c.rfind("row 0", 0) == 0; });
+    window.QueueFolder(tree.str());
+    controller.OnCheck();
+    arrived.wait();
+    controller.Close();
+    go->set_value();
+    WaitForWorker();
+    EXPECT_EQ(window.Rows().size(), 1u);
 }
 
 TEST_F(ScanWorkerTest, TimerShowsWholeSecondsElapsed) {

@@ -3,7 +3,13 @@
 namespace testing_support {
 
 void RecordingWindow::Record(std::string call) {
-    Locked([&] { calls_.push_back(std::move(call)); });
+    auto hook = Locked([&] {
+        calls_.push_back(call);
+        return callHook_;
+    });
+    if (hook) {
+        hook(call);
+    }
 }
 
 void RecordingWindow::SetDlgItemInt(ControlId id, std::uint32_t value) {
@@ -112,6 +118,10 @@ void RecordingWindow::OnQuestion(std::function<void()> hook) {
 
 void RecordingWindow::MarkRow(std::optional<std::uint32_t> index) {
     Locked([&] { mark_ = index; });
+}
+
+void RecordingWindow::OnCall(std::function<void(const std::string&)> hook) {
+    Locked([&] { callHook_ = std::move(hook); });
 }
 
 std::vector<std::string> RecordingWindow::Calls() const {

@@ -37,6 +37,8 @@ class RecordingWindow : public ScanWindow {
     // Runs while a question is up (after it was recorded), before its answer is returned.
     void OnQuestion(std::function<void()> hook);
     void MarkRow(std::optional<std::uint32_t> index);
+    // Runs on the calling thread after every recorded call, with the call's line.
+    void OnCall(std::function<void(const std::string&)> hook);
 
     std::vector<std::string> Calls() const;
     std::vector<RowRef> Rows() const;
@@ -59,6 +61,7 @@ class RecordingWindow : public ScanWindow {
     std::deque<bool> answers_;
     std::deque<std::optional<std::string>> folders_;
     std::function<void()> questionHook_;
+    std::function<void(const std::string&)> callHook_;
     std::optional<std::uint32_t> mark_;
     bool timer_ = false;
 };
