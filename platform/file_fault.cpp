@@ -1,0 +1,23 @@
+#include "platform/file_fault.h"
+
+#include <utility>
+
+namespace platform {
+
+namespace {
+FileFault& CurrentFault() {
+    static FileFault fault;
+    return fault;
+}
+}  // namespace
+
+void SetFileFaultForTesting(FileFault fault) {
+    CurrentFault() = std::move(fault);
+}
+
+int InjectedFault(FileOp op) {
+    const FileFault& fault = CurrentFault();
+    return fault ? fault(op) : 0;
+}
+
+}  // namespace platform

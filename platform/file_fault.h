@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+namespace platform {
+
+// The file operations of file_ops.h, as a test sees them.
+enum class FileOp { OpenFolder, OpenRead, OpenWrite, Read, Write, Truncate, Rename, Remove };
+
+// A seam for tests of failure paths (they run as root, where modes do not make a file fail):
+// when set, it is asked before every file operation, and an operation for which it answers a
+// non-zero errno fails with that errno without touching the file. Not for production use.
+using FileFault = std::function<int(FileOp)>;
+void SetFileFaultForTesting(FileFault fault);
+
+// The errno that the seam injects for `op`, or 0 to go ahead.
+int InjectedFault(FileOp op);
+
+}  // namespace platform

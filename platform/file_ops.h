@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "platform/file_id.h"
+
+// Byte-exact file operations for the cures. A file is reached through its open folder and its
+// own descriptor, never by resolving a path again, so an operation lands on the file that was
+// checked and not on whatever the name leads to by then.
+namespace platform {
+
+// Owns one open descriptor and closes it.
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
+// A path cut at its last separator. A path without one names an entry of the current folder.
+struct PathParts {
+    std::string folder;
+    std::string name;
+};
+PathParts SplitPath(const std::string& path);
+
+// Opens a folder; links along the way are followed, as the walk followed them.
+UniqueFd OpenFolder(const std::string& folder);
+
+enum class Access { Read, ReadWrite };
+
+// Opens the entry `name` of the open folder `dirFd`. A link at the last step is never followed
+// (the open fails), and a FIFO or a device never makes the open wait.
+UniqueFd OpenEntry(int dirFd, const std::string& name, Access access);
+
+struct FileStatus {
+    FileId id;
+    std::int64_t size = 0;
+    bool regular = false;
+};
+std::optional<FileStatus> StatusOf(int fd);
+// The entry itself: a link is described as the link, not as what it leads to.
+std::optional<FileStatus> EntryStatus(int dirFd, const std::string& name);
+// Whether the entry leads to something, links followed: a dangling link does not exist.
+bool Exists(int dirFd, const std::string& name);
+
+// Reads up to out.size() bytes at `offset`, fewer only where the file ends; nullopt on an error.
+std::optional<std::size_t> ReadUpTo(int fd, std::span<std::uint8_t> out, std::int64_t offset);
+// Reads exactly out.size() bytes at `offset`; false on an error or where the file ends first.
+bool ReadAt(int fd, std::span<std::uint8_t> out, std::int64_t offset);
+// Writes all of `bytes` at `offset` (past the end, the gap reads as zeros).
+bool WriteAt(int fd, std::span<const std::uint8_t> bytes, std::int64_t offset);
+// Makes the file exactly `size` bytes long.
+bool Truncate(int fd, std::int64_t size);
+// Puts the entry `from` in the place of the entry `to` of the same folder, in one step.
+bool RenameAt(int dirFd, const std::string& from, const std::string& to);
+
+enum class RemoveResult { Removed, OtherFile, Failed };
+// Removes the entry `name` if it is the file `expected` itself (a link to it is not).
+RemoveResult RemoveAt(int dirFd, const std::string& name, const FileId& expected);
+
+}  // namespace platform

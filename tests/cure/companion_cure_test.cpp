@@ -1,0 +1,206 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/file_fault.h"
+#include "platform/file_ops.h"
+#include "samples/dos_samples.h"
+#include "scan/status_texts.h"
+#include "tests/cure/cure_fixture.h"
+
+namespace cure_testing {
+namespace {
+
+using CompanionCure = CureTest;
+
+struct NamesCase {
+    const char* name;
+    const char* infected;
+    const char* ovl;
+};
+
+class CompanionNames : public CureTest, public ::testing::WithParamInterface<NamesCase> {};
+
+TEST_P(CompanionNames, PutsTheOvlProgramBack) {
+    const Bytes program = samples::MzProgram(3000, {0x10, 0x20, 0x30, 0x40});
+    const samples::CompanionPair pair = samples::CompanionInfected(program);
+    const std::string path = Write(GetParam().infected, pair.infected);
+    const std::string ovl = Write(GetParam().ovl, pair.ovl);
+    const RowRef row = ScannedRow(path);
+    ASSERT_EQ(row->status, "Companion");
+
+    Cure(row);
+
+    EXPECT_EQ(ReadFile(path), program);
+    EXPECT_FALSE(EntryExists(ovl));
+    ExpectOutcome(row, kStatusCured, 1, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CompanionNames,
+                         ::testing::Values(NamesCase{"UpperCase", "PROG.EXE", "PROG.OVL"},
+                                           NamesCase{"LowerCase", "prog.exe", "prog.OVL"},
+                                           NamesCase{"MixedCase", "Prog.eXe", "Prog.OVL"},
+                                           NamesCase{"InSubfolder", "a/b/x.exe", "a/b/x.OVL"}),
+                         CaseName());
+
+TEST_F(CompanionCure, RestoresTheBytesThatAreLineEndsAndEndOfFileMarks) {
+    const Bytes program = {0x4D, 0x5A, 0x0A, 0x0D, 0x1A, 0xF5, 0x00, 0xFF, 0x1A, 0x0A, 0x77};
+    const samples::CompanionPair pair = samples::CompanionInfected(program);
+    ASSERT_EQ(pair.ovl[0], 0xB2);
+    ASSERT_EQ(pair.ovl[5], 0x0A);  // stored as the complement of 0xF5
+    const std::string path = Write("PROG.EXE", pair.infected);
+    Write("PROG.OVL", pair.ovl);
+    const RowRef row = ScannedRow(path);
+
+    Cure(row);
+
+    EXPECT_EQ(ReadFile(path), program);
+    ExpectOutcome(row, kStatusCured, 1, 0);
+}
+
+TEST_F(CompanionCure, ShortOvlEndsTenBytesLongPaddedWithZeros) {
+    const Bytes program = {0x4D, 0x5A, 0x90, 0x00};
+    const samples::CompanionPair pair = samples::CompanionInfected(program);
+    const std::string path = Write("PROG.EXE", pair.infected);
+    Write("PROG.OVL", pair.ovl);
+    const RowRef row = ScannedRow(path);
+
+    Cure(row);
+
+    EXPECT_EQ(ReadFile(path), (Bytes{0x4D, 0x5A, 0x90, 0x00, 0, 0, 0, 0, 0, 0}));
+    ExpectOutcome(row, kStatusCured, 1, 0);
+}
+
+TEST_F(CompanionCure, LowerCaseOvlIsAnotherNameAndTheFileIsDeleted) {
+    const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
+    const std::string path = Write("prog.exe", pair.infected);
+    const std::string ovl = Write("prog.ovl", pair.ovl);
+    const RowRef row = ScannedRow(path);
+
+    Cure(row);
+
+    EXPECT_FALSE(EntryExists(path));
+    EXPECT_EQ(ReadFile(ovl), pair.ovl);
+    ExpectOutcome(row, kStatusDeleted, 0, 1);
+}
+
+TEST_F(CompanionCure, DanglingLinkForOvlCountsAsNoOvl) {
+    const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
+    const std::string path = Write("PROG.EXE", pair.infected);
+    const std::string ovl = tree.str() + "/PROG.OVL";
+    ASSERT_EQ(symlink("nowhere", ovl.c_str()), 0);
+    const RowRef row = ScannedRow(path);
+
+    Cure(row);
+
+    EXPECT_FALSE(EntryExists(path));
+    EXPECT_TRUE(EntryExists(ovl));
+    ExpectOutcome(row, kStatusDeleted, 0, 1);
+}
+
+// An OVL name that leads to something other than a program of its own: the cure must neither
+// move it nor write through it, nor wait on it.
+struct OddOvlCase {
+    const char* name;
+    void (*make)(const std::string& ovl, const std::string& infected, const std::string& other);
+};
+
+class OddOvl : public CureTest, public ::testing::WithParamInterface<OddOvlCase> {};
+
+TEST_P(OddOvl, EndsWithNoChange) {
+    const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
+    const std::string path = Write("PROG.EXE", pair.infected);
+    const std::string other = Write("elsewhere/keep.bin", pair.ovl);
+    const std::string ovl = tree.str() + "/PROG.OVL";
+    GetParam().make(ovl, path, other);
+    const RowRef row = ScannedRow(path);
+
+    Cure(row);
+
+    EXPECT_EQ(ReadFile(path), pair.infected);
+    EXPECT_EQ(ReadFile(other), pair.ovl);
+    EXPECT_TRUE(EntryExists(ovl));
+    ExpectNoOutcome(row, "Companion");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OddOvl,
+    ::testing::Values(
+        OddOvlCase{"LinkToAProgram",
+                   [](const std::string& ovl, const std::string&, const std::string& other) {
+                       ASSERT_EQ(symlink(other.c_str(), ovl.c_str()), 0);
+                   }},
+        OddOvlCase{"Fifo", [](const std::string& ovl, const std::string&,
+                              const std::string&) { ASSERT_EQ(mkfifo(ovl.c_str(), 0644), 0); }},
+        OddOvlCase{"Folder", [](const std::string& ovl, const std::string&,
+                                const std::string&) { ASSERT_EQ(mkdir(ovl.c_str(), 0755), 0); }},
+        OddOvlCase{"TheInfectedFileItself",
+                   [](const std::string& ovl, const std::string& infected, const std::string&) {
+                       ASSERT_EQ(link(infected.c_str(), ovl.c_str()), 0);
+                   }}),
+    CaseName());
+
+TEST_F(CompanionCure, FifoWithBytesWaitingIsNotMovedOrWrittenTo) {
+    const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
+    const std::string path = Write("PROG.EXE", pair.infected);
+    const std::string ovl = tree.str() + "/PROG.OVL";
+    ASSERT_EQ(mkfifo(ovl.c_str(), 0644), 0);
+    const platform::UniqueFd writer(open(ovl.c_str(), O_RDWR | O_NONBLOCK));
+    ASSERT_TRUE(writer);
+    ASSERT_EQ(write(writer.get(), pair.ovl.data(), 20), 20);
+    const RowRef row = ScannedRow(path);
+
+    Cure(row);
+
+    EXPECT_EQ(ReadFile(path), pair.infected);
+    EXPECT_TRUE(EntryExists(ovl));
+    ExpectNoOutcome(row, "Companion");
+}
+
+TEST_F(CompanionCure, FailedRenameLosesNothing) {
+    const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
+    const std::string path = Write("PROG.EXE", pair.infected);
+    const std::string ovl = Write("PROG.OVL", pair.ovl);
+    const RowRef row = ScannedRow(path);
+    platform::SetFileFaultForTesting(FailNth(platform::FileOp::Rename));
+
+    Cure(row);
+
+    EXPECT_EQ(ReadFile(path), pair.infected);
+    EXPECT_EQ(ReadFile(ovl), pair.ovl);
+    ExpectNoOutcome(row, "Companion");
+}
+
+TEST_F(CompanionCure, FailedWriteAfterTheRenameIsAnAccessError) {
+    const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
+    const std::string path = Write("PROG.EXE", pair.infected);
+    Write("PROG.OVL", pair.ovl);
+    const RowRef row = ScannedRow(path);
+    platform::SetFileFaultForTesting(FailNth(platform::FileOp::Write));
+
+    Cure(row);
+
+    EXPECT_EQ(ReadFile(path), pair.ovl);  // moved, its head still complemented
+    ExpectOutcome(row, kStatusAccessError, 0, 0);
+}
+
+TEST_F(CompanionCure, OvlThatCannotBeOpenedOrReadEndsWithNoChange) {
+    for (const platform::FileOp op : {platform::FileOp::OpenWrite, platform::FileOp::Read}) {
+        const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
+        const std::string path = Write("PROG.EXE", pair.infected);
+        const std::string ovl = Write("PROG.OVL", pair.ovl);
+        const RowRef row = ScannedRow(path);
+        platform::SetFileFaultForTesting(FailNth(op));
+
+        Cure(row);
+
+        EXPECT_EQ(ReadFile(path), pair.infected);
+        EXPECT_EQ(ReadFile(ovl), pair.ovl);
+        ExpectNoOutcome(row, "Companion");
+    }
+}
+
+}  // namespace
+}  // namespace cure_testing

@@ -1,0 +1,81 @@
+#include "tests/cure/cure_fixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "cure/cure_file.h"
+#include "engine/scan_file.h"
+#include "engine/signatures.h"
+#include "scan/scan_state.h"
+#include "scan/status_texts.h"
+
+namespace cure_testing {
+
+platform::FileFault FailNth(platform::FileOp op, int nth) {
+    auto seen = std::make_shared<int>(0);
+    return [=](platform::FileOp asked) { return asked == op && ++*seen == nth ? EIO : 0; };
+}
+
+void CureTest::SetUp() {
+    g_hDlg = &window;
+    g_nCured = 0;
+    g_nDeleted = 0;
+}
+
+void CureTest::TearDown() {
+    platform::SetFileFaultForTesting(nullptr);
+    g_hDlg = nullptr;
+}
+
+std::string CureTest::Write(const std::string& relative, const Bytes& bytes) const {
+    return tree.Write(relative, bytes).string();
+}
+
+RowRef CureTest::ScannedRow(const std::string& path) {
+    auto row = std::make_shared<ResultRow>();
+    row->index = static_cast<std::uint32_t>(window.Rows().size());
+    row->path = path;
+    const int result = ScanFileAt(AT_FDCWD, path.c_str(), &row->id);
+    row->status = result >= 0            ? g_virusNames[result]
+                  : result == SCAN_CLEAN ? kStatusOk
+                                         : kStatusAccessError;
+    window.AddFileResult({row->index, row, std::nullopt, row->index + 1});
+    return row;
+}
+
+void CureTest::Cure(const RowRef& row) {
+    const int virusIndex = FindVirusByName(row->status.c_str());
+    ASSERT_GE(virusIndex, 0) << row->status;
+    CureFile(row->path, virusIndex, row);
+}
+
+void CureTest::ExpectOutcome(const RowRef& row, const std::string& status, std::uint32_t cured,
+                             std::uint32_t deleted) const {
+    EXPECT_EQ(row->status, status);
+    EXPECT_EQ(g_nCured.load(), cured);
+    EXPECT_EQ(g_nDeleted.load(), deleted);
+    EXPECT_EQ(window.Label(IDC_CURED), std::to_string(cured));
+    EXPECT_EQ(window.Label(IDC_DELETED), std::to_string(deleted));
+}
+
+void CureTest::ExpectNoOutcome(const RowRef& row, const std::string& virusName) const {
+    ExpectOutcome(row, virusName, 0, 0);
+    for (const std::string& call : window.Calls()) {
+        EXPECT_NE(call.rfind("status ", 0), 0u) << call;
+        EXPECT_NE(call.rfind("int " + std::to_string(IDC_CURED), 0), 0u) << call;
+        EXPECT_NE(call.rfind("int " + std::to_string(IDC_DELETED), 0), 0u) << call;
+    }
+}
+
+Bytes ReadFile(const std::string& path) {
+    return testing_support::ReadBytes(path);
+}
+
+bool EntryExists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace cure_testing

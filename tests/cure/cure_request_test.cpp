@@ -1,0 +1,140 @@
+#include <algorithm>
+#include <memory>
+
+#include "cure/cure_request.h"
+#include "samples/dos_samples.h"
+#include "scan/scan_state.h"
+#include "scan/status_texts.h"
+#include "tests/cure/cure_fixture.h"
+
+namespace cure_testing {
+namespace {
+
+const std::string kQuestion =
+    "ask Сообщение Файл заражен вирусом для попытки вылечить его нажмите OK. !";
+
+class CureRequest : public CureTest {
+  protected:
+    // An infected COM program, appended to the list.
+    RowRef InfectedRow() {
+        const RowRef row = ScannedRow(Write("GAME.COM", infected));
+        EXPECT_EQ(row->status, "COM virus");
+        return row;
+    }
+    std::vector<std::string> CallsSince(std::size_t from) const {
+        const auto calls = window.Calls();
+        return {calls.begin() + static_cast<std::ptrdiff_t>(from), calls.end()};
+    }
+
+    const Bytes host = samples::CleanProgram(1200);
+    const Bytes infected = samples::InfectedCom(host);
+};
+
+class FinalStatus : public CureRequest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FinalStatus, EndsTheRequestWithoutAQuestion) {
+    const RowRef row = InfectedRow();
+    row->status = GetParam();
+    window.MarkRow(row->index);
+    const std::size_t before = window.Calls().size();
+
+    OnDblclkResults();
+
+    EXPECT_TRUE(CallsSince(before).empty());
+    EXPECT_EQ(row->status, GetParam());
+    EXPECT_EQ(ReadFile(row->path), infected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, FinalStatus,
+                         ::testing::Values("", kStatusOk, kStatusAccessError, kStatusDeleted,
+                                           kStatusCured));
+
+TEST_F(CureRequest, NoMarkedRowAsksNothing) {
+    const RowRef row = InfectedRow();
+    const std::size_t before = window.Calls().size();
+    for (const std::optional<std::uint32_t> mark :
+         {std::optional<std::uint32_t>{}, std::optional<std::uint32_t>{7}}) {
+        window.MarkRow(mark);
+        OnDblclkResults();
+    }
+    EXPECT_TRUE(CallsSince(before).empty());
+    EXPECT_EQ(ReadFile(row->path), infected);
+}
+
+TEST_F(CureRequest, CancelChangesNothing) {
+    const RowRef row = InfectedRow();
+    window.MarkRow(row->index);
+    window.QueueAnswer(false);
+    const std::size_t before = window.Calls().size();
+
+    OnDblclkResults();
+
+    EXPECT_EQ(CallsSince(before), std::vector<std::string>{kQuestion});
+    EXPECT_EQ(ReadFile(row->path), infected);
+    ExpectNoOutcome(row, "COM virus");
+}
+
+TEST_F(CureRequest, OkCuresTheMarkedRowsFile) {
+    ScannedRow(Write("clean.exe", samples::CleanProgram(100)));
+    const RowRef row = InfectedRow();
+    window.MarkRow(row->index);
+    window.QueueAnswer(true);
+    const std::size_t before = window.Calls().size();
+
+    OnDblclkResults();
+
+    EXPECT_EQ(CallsSince(before),
+              (std::vector<std::string>{kQuestion, "status 1 Вылечен", "int 1006 1"}));
+    EXPECT_EQ(ReadFile(row->path), host);
+    ExpectOutcome(row, kStatusCured, 1, 0);
+
+    // Cured: a further double click on it asks nothing.
+    OnDblclkResults();
+    EXPECT_EQ(window.Calls().size(), before + 3);
+}
+
+TEST_F(CureRequest, UnknownStatusEndsAfterOk) {
+    const RowRef row = InfectedRow();
+    row->status = "COM Virus";
+    window.MarkRow(row->index);
+    const std::size_t before = window.Calls().size();
+
+    OnDblclkResults();
+
+    EXPECT_EQ(CallsSince(before), std::vector<std::string>{kQuestion});
+    EXPECT_EQ(ReadFile(row->path), infected);
+}
+
+TEST_F(CureRequest, KeepsToTheRowAskedAboutWhileTheScanGoesOn) {
+    const RowRef row = InfectedRow();
+    window.MarkRow(row->index);
+    // While the question is up, the worker lists another infected file and the mark moves.
+    RowRef later;
+    window.OnQuestion([&] {
+        later = ScannedRow(Write("other/GAME.COM", infected));
+        window.MarkRow(later->index);
+    });
+
+    OnDblclkResults();
+
+    EXPECT_EQ(row->status, kStatusCured);
+    EXPECT_EQ(ReadFile(row->path), host);
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->status, "COM virus");
+    EXPECT_EQ(ReadFile(later->path), infected);
+}
+
+TEST_F(CureRequest, UsesThePathsOwnBytes) {
+    // A name in another encoding than the window's: the cure must reach it byte for byte.
+    const std::string path = Write("\xC8\xC3\xD0\xC0.COM", infected);
+    const RowRef row = ScannedRow(path);
+    window.MarkRow(row->index);
+
+    OnDblclkResults();
+
+    EXPECT_EQ(ReadFile(path), host);
+    ExpectOutcome(row, kStatusCured, 1, 0);
+}
+
+}  // namespace
+}  // namespace cure_testing
