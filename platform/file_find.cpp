@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <utility>
+
 namespace platform {
 
 FileFind::~FileFind() {
@@ -18,40 +21,55 @@ void FileFind::Close() {
 }
 
 bool FileFind::ReadEntry(Entry& out) {
-    const dirent* entry = readdir(dir_);
+    const dirent* entry = dir_ != nullptr ? readdir(dir_) : nullptr;
     if (entry == nullptr) {
         return false;
     }
-    out.name = entry->d_name;
+    // assign() keeps the string's buffer, so a long enumeration allocates nothing per entry.
+    out.name.assign(entry->d_name);
     out.type = entry->d_type;
     return true;
 }
 
-bool FileFind::FindFile(const std::string& folder) {
+bool FileFind::Open(int atFd, const char* name, std::string folder) {
     Close();
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO given as the folder must fail the O_DIRECTORY test, never block.
+    const int fd = openat(atFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || (dir_ = fdopendir(fd)) == nullptr) {
+        const int error = errno;
         close(fd);
+        errno = error;
         return false;
     }
-    folder_ = folder;
+    prefix_ = std::move(folder);
+    if (prefix_.empty() || prefix_.back() != kPathSeparator) {
+        prefix_ += kPathSeparator;
+    }
     folderId_ =
         FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    hasNext_ = ReadEntry(next_);
-    if (!hasNext_) {
+    if (!ReadEntry(next_)) {
         Close();
+        return false;
     }
-    return hasNext_;
+    return true;
+}
+
+bool FileFind::FindFile(const std::string& folder) {
+    return Open(AT_FDCWD, folder.c_str(), folder);
+}
+
+bool FileFind::FindFile(const FileFind& parent) {
+    return Open(parent.FolderFd(), parent.GetFileName(), parent.GetFilePath());
 }
 
 bool FileFind::FindNextFile() {
-    current_ = std::move(next_);
-    hasNext_ = dir_ != nullptr && ReadEntry(next_);
-    return hasNext_;
+    // A swap rather than a move, so both entries keep their buffers for the next names.
+    std::swap(current_, next_);
+    return ReadEntry(next_);
 }
 
 bool FileFind::IsDots() const {
@@ -70,11 +88,9 @@ bool FileFind::IsDirectory() const {
 }
 
 std::string FileFind::GetFilePath() const {
-    std::string path = folder_;
-    if (path.empty() || path.back() != kPathSeparator) {
-        path += kPathSeparator;
-    }
-    path += current_.name;
+    std::string path;
+    path.reserve(prefix_.size() + current_.name.size());
+    path.append(prefix_).append(current_.name);
     return path;
 }
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/file_id.h"
 
@@ -22,17 +23,25 @@ class FileFind {
     FileFind& operator=(const FileFind&) = delete;
     ~FileFind();
 
-    // Starts enumerating `folder`; false when it cannot be listed or holds no entry at all.
+    // Starts enumerating `folder` (links followed); false when it cannot be listed, with errno
+    // telling why, or when it holds no entry at all.
     bool FindFile(const std::string& folder);
+    // The same for the current entry of `parent`, opened relative to the parent's open folder:
+    // no path is looked up again from the root, and depth is not limited by a path's length.
+    // Its path is parent.GetFilePath().
+    bool FindFile(const FileFind& parent);
+    // Not to be called again once it has returned false.
     bool FindNextFile();
 
     // "." or "..".
     bool IsDots() const;
     // True for a directory, and for a link that leads to one.
     bool IsDirectory() const;
-    // The folder's path and the entry's name joined by one separator.
+    // The folder's path and the entry's name joined by one separator (not doubled when the
+    // folder's path already ends in one, as "/" does).
     std::string GetFilePath() const;
     const char* GetFileName() const { return current_.name.c_str(); }
+    std::string_view FileName() const { return current_.name; }
 
     // The open folder (valid between a successful FindFile() and destruction).
     int FolderFd() const;
@@ -45,15 +54,16 @@ class FileFind {
         unsigned char type = DT_UNKNOWN;
     };
 
+    bool Open(int atFd, const char* name, std::string folder);
     bool ReadEntry(Entry& out);
     void Close();
 
     DIR* dir_ = nullptr;
-    std::string folder_;
+    // The folder's path with its separator, the common start of every entry's path.
+    std::string prefix_;
     FileId folderId_;
     Entry current_;
     Entry next_;
-    bool hasNext_ = false;
 };
 
 }  // namespace platform

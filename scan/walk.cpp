@@ -1,8 +1,8 @@
 #include "scan/walk.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/scan_file.h"
@@ -14,29 +14,28 @@
 
 namespace {
 
-// The folders on the current walk path, to keep a link back to one of them from being
-// walked again and again.
+// The folders on the current walk path. A link back to one of them is not entered again,
+// which would repeat the same folders until the paths grew past every limit.
 using Ancestors = std::vector<platform::FileId>;
 
-bool EndsWithCaseless(const std::string& path, const char* suffix) {
-    const std::size_t n = std::strlen(suffix);
-    if (path.size() < n) {
-        return false;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        char c = path[path.size() - n + i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != suffix[i]) {
-            return false;
-        }
-    }
-    return true;
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool IsCandidate(const std::string& path) {
-    return EndsWithCaseless(path, ".exe") || EndsWithCaseless(path, ".com");
+bool EndsWithCaseless(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) {
+        return false;
+    }
+    text.remove_prefix(text.size() - suffix.size());
+    return std::equal(text.begin(), text.end(), suffix.begin(),
+                      [](char a, char b) { return AsciiLower(a) == b; });
+}
+
+// The candidate test is on the last four characters of the full path. Those are the name's own
+// when it has four or more; a shorter name puts the separator among them, which neither suffix
+// holds. So the name decides alone, and no path is built for an entry that is skipped.
+bool IsCandidate(std::string_view name) {
+    return EndsWithCaseless(name, ".exe") || EndsWithCaseless(name, ".com");
 }
 
 const char* StatusText(int result) {
@@ -49,14 +48,10 @@ const char* StatusText(int result) {
     return g_virusNames[result];
 }
 
-// Walks one folder, and depth-first every folder below it. A candidate handler that returns
-// false ends this level; the level above goes on with its own next entry.
+// Walks the open folder `find`, and depth-first every folder below it. A candidate handler
+// that returns false ends this level; the level above goes on with its own next entry.
 template <typename OnCandidate>
-void WalkLevel(const std::string& folder, Ancestors& ancestors, OnCandidate& onCandidate) {
-    platform::FileFind find;
-    if (!find.FindFile(folder)) {
-        return;
-    }
+void WalkLevel(platform::FileFind& find, Ancestors& ancestors, OnCandidate& onCandidate) {
     if (std::find(ancestors.begin(), ancestors.end(), find.FolderId()) != ancestors.end()) {
         return;
     }
@@ -68,31 +63,40 @@ void WalkLevel(const std::string& folder, Ancestors& ancestors, OnCandidate& onC
             continue;
         }
         if (find.IsDirectory()) {
-            WalkLevel(find.GetFilePath(), ancestors, onCandidate);
+            platform::FileFind subfolder;
+            if (subfolder.FindFile(find)) {
+                WalkLevel(subfolder, ancestors, onCandidate);
+            }
             continue;
         }
-        std::string path = find.GetFilePath();
-        if (IsCandidate(path) && !onCandidate(find, std::move(path))) {
+        if (IsCandidate(find.FileName()) && !onCandidate(find)) {
             break;
         }
     }
     ancestors.pop_back();
 }
 
+template <typename OnCandidate>
+void Walk(const std::string& folder, OnCandidate onCandidate) {
+    platform::FileFind find;
+    if (!find.FindFile(folder)) {
+        return;
+    }
+    Ancestors ancestors;
+    WalkLevel(find, ancestors, onCandidate);
+}
+
 }  // namespace
 
 void CountFiles(std::string folder) {
-    Ancestors ancestors;
-    auto count = [](const platform::FileFind&, std::string) {
+    Walk(folder, [](const platform::FileFind&) {
         ++g_wFiles;
         return true;
-    };
-    WalkLevel(folder, ancestors, count);
+    });
 }
 
 void ScanFolder(std::string folder) {
-    Ancestors ancestors;
-    auto scan = [](const platform::FileFind& find, std::string path) {
+    Walk(folder, [](const platform::FileFind& find) {
         if (!g_bScanning.load()) {
             return false;
         }
@@ -101,7 +105,7 @@ void ScanFolder(std::string folder) {
         update.row = std::make_shared<ResultRow>();
         update.row->index = g_wFiles;
         const int result = ScanFileAt(find.FolderFd(), find.GetFileName(), &update.row->id);
-        update.row->path = std::move(path);
+        update.row->path = find.GetFilePath();
         update.row->status = StatusText(result);
         if (result >= 0) {
             update.infected = ++g_wInfected;
@@ -110,6 +114,5 @@ void ScanFolder(std::string folder) {
         g_scanHold.WaitWhileHeld();
         g_hDlg->AddFileResult(update);
         return true;
-    };
-    WalkLevel(folder, ancestors, scan);
+    });
 }

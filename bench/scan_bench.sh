@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The scan benchmark: talmoro-scan against the I/O floor (bench/io_floor.c: the same tree read
+# whole, nothing matched) on two synthetic corpora, side by side in one run:
+#   large  32 program-like files of 32 MiB (1 GiB) in one folder
+#   small  100,000 files of 4 KiB in 1,000 folders
+# Each command runs once to warm the page cache, then RUNS times (default 5); the best time
+# counts. Also shows each command's memory peak, which must not grow with the corpus.
+#
+#   bench/scan_bench.sh [WORKDIR]      (corpus in WORKDIR, default build/bench-corpus; reused)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+work="${1:-build/bench-corpus}"
+runs="${RUNS:-5}"
+target_ratio=1.25
+
+cmake --preset release >/dev/null
+cmake --build --preset release --target talmoro-scan io_floor make_corpus measure >/dev/null
+bin=build/release
+scanner="$bin/cli/talmoro-scan"
+floor="$bin/bench/io_floor"
+measure="$bin/bench/measure"
+
+mkdir -p "$work"
+make_corpus() {  # KIND ARGS...: makes the corpus of that kind once, kept for later runs
+    local name="$1"
+    [ -f "$work/$name.done" ] && return
+    local need_kib=$((1700 * 1024))
+    local free_kib
+    free_kib=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+    if [ "$free_kib" -lt "$need_kib" ]; then
+        echo "scan_bench: $work has $((free_kib / 1024)) MiB free; the corpora need about 1.7 GiB" >&2
+        exit 1
+    fi
+    echo "Making the $name corpus in $work/$name ..." >&2
+    rm -rf "${work:?}/$name"
+    "$bin/bench/make_corpus" "$name" "$work/$name" "${@:2}"
+    touch "$work/$name.done"
+}
+make_corpus large 32 32
+make_corpus small 1000 100 4096
+
+best_of() {  # COMMAND...: prints "best-seconds peak-KiB" over the timed runs
+    "$measure" "$@" >/dev/null
+    local i
+    for ((i = 0; i < runs; i++)); do
+        "$measure" "$@"
+    done | awk 'NR == 1 || $1 < best { best = $1 } $2 > peak { peak = $2 }
+                END { printf "%.3f %d\n", best, peak }'
+}
+
+printf '%-7s %10s %10s %7s %12s %12s\n' corpus "floor s" "scan s" ratio "floor KiB" "scan KiB"
+verdict=0
+for corpus in large small; do
+    read -r floor_s floor_kib < <(best_of "$floor" "$work/$corpus")
+    read -r scan_s scan_kib < <(best_of "$scanner" "$work/$corpus")
+    ratio=$(awk -v a="$scan_s" -v b="$floor_s" 'BEGIN { printf "%.2f", a / b }')
+    printf '%-7s %10s %10s %6sx %12s %12s\n' \
+        "$corpus" "$floor_s" "$scan_s" "$ratio" "$floor_kib" "$scan_kib"
+    if awk -v r="$ratio" -v t="$target_ratio" 'BEGIN { exit !(r > t) }'; then
+        verdict=1
+    fi
+done
+if [ "$verdict" -ne 0 ]; then
+    echo "talmoro-scan is slower than ${target_ratio}x the I/O floor on at least one corpus."
+    exit 1
+fi
+echo "talmoro-scan is within ${target_ratio}x the I/O floor on both corpora."

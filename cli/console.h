@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+// The command line's two outputs. The results go to stdout through a large buffer, written out
+// in big pieces. On a terminal, stderr carries one progress line that is redrawn in place and
+// kept from mixing with results that go to the same terminal.
+class Console {
+  public:
+    explicit Console(bool showProgress);
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    bool ShowsProgress() const { return showProgress_; }
+
+    void Write(std::string_view text);
+    // True when the progress line may be redrawn: at most ten times a second.
+    bool ProgressDue();
+    void ShowProgress(std::string_view line);
+    // One message line on stderr, clear of the progress line.
+    void WriteError(std::string_view message);
+    // Removes the progress line and writes out what is buffered. False when stdout could not
+    // take everything, with errno telling why.
+    bool Finish();
+
+  private:
+    void FlushOutput();
+    void ClearProgress();
+
+    std::string buffer_;
+    bool showProgress_;
+    bool stdoutIsTerminal_;
+    bool progressShown_ = false;
+    int writeError_ = 0;
+    std::chrono::steady_clock::time_point nextProgress_;
+};

@@ -1,0 +1,325 @@
+// The contract of talmoro-scan, checked on the built program as a user runs it.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "samples/dos_samples.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+const std::string kAccessError = "Ошибка доступа, пропущен";
+
+// Pattern 0, "COM virus", inside a few other bytes.
+const std::string kComVirus =
+    "MZ"
+    "\x07\x24\x4C\x65\x6F\x2B\x2B\x20\x56\x69\x72\x75\x73\x28\x4C\x65\x6F\x20\x42\x61\x73\x65"
+    "\x64\x29\x13\x09\x19\x99\xF0"
+    "tail";
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+struct Surroundings {
+    int stderrFd = -1;      // stderr into this descriptor (a terminal) rather than a file
+    std::string directory;  // the working directory, when not this process's own
+};
+
+// Runs talmoro-scan with `args`, stdin empty, stdout into a file, stderr into a file too
+// unless `around` gives it a descriptor.
+Outcome RunScanner(const std::vector<std::string>& args, const Surroundings& around = {}) {
+    const int stderrFd = around.stderrFd;
+    TempDir outputs;
+    const std::string outPath = outputs.str() + "/out";
+    const std::string errPath = outputs.str() + "/err";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err =
+            stderrFd >= 0 ? stderrFd : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+            dup2(err, 2) < 0 ||
+            (!around.directory.empty() && chdir(around.directory.c_str()) != 0)) {
+            _exit(127);
+        }
+        std::vector<char*> argv{const_cast<char*>(TALMORO_SCAN_PATH)};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Outcome outcome;
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        ADD_FAILURE() << "talmoro-scan did not run to an exit";
+        return outcome;
+    }
+    outcome.status = WEXITSTATUS(status);
+    const auto slurp = [](const std::string& path) {
+        const std::vector<std::uint8_t> bytes = testing_support::ReadBytes(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    outcome.out = slurp(outPath);
+    outcome.err = slurp(errPath);
+    return outcome;
+}
+
+std::string Counters(unsigned checked, unsigned infected, unsigned cured = 0,
+                     unsigned deleted = 0) {
+    return "Проверено: " + std::to_string(checked) +
+           "\nИнфицированных: " + std::to_string(infected) +
+           "\nИсцелено: " + std::to_string(cured) + "\nУдалено: " + std::to_string(deleted) +
+           "\nВремя проверки: 0\n";
+}
+
+// The entries of `names` in the folder's own enumeration order (which is not sorted).
+std::vector<std::string> InListingOrder(const fs::path& folder,
+                                        const std::vector<std::string>& names) {
+    std::vector<std::string> ordered;
+    DIR* dir = opendir(folder.c_str());
+    while (const dirent* entry = dir != nullptr ? readdir(dir) : nullptr) {
+        if (std::find(names.begin(), names.end(), entry->d_name) != names.end()) {
+            ordered.emplace_back(entry->d_name);
+        }
+    }
+    if (dir != nullptr) {
+        closedir(dir);
+    }
+    return ordered;
+}
+
+struct Expected {
+    std::string name;
+    std::string status;
+};
+
+// The result lines for the files of one flat folder, in the order the scan meets them.
+std::string Lines(const TempDir& tree, const std::vector<Expected>& files) {
+    std::vector<std::string> names;
+    for (const Expected& file : files) {
+        names.push_back(file.name);
+    }
+    std::string lines;
+    for (const std::string& name : InListingOrder(tree.path(), names)) {
+        const auto it = std::find_if(files.begin(), files.end(),
+                                     [&](const Expected& file) { return file.name == name; });
+        lines += tree.str() + "/" + name + "\t" + it->status + "\n";
+    }
+    return lines;
+}
+
+void ExpectOneErrorLine(const Outcome& outcome, const std::string& mentioned) {
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_EQ(outcome.err.back(), '\n');
+    EXPECT_NE(outcome.err.find(mentioned), std::string::npos) << outcome.err;
+}
+
+TEST(CliTest, HelpPrintsUsageAndSucceeds) {
+    const Outcome outcome = RunScanner({"--help"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out.rfind("Usage: talmoro-scan", 0), 0u) << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+}
+
+TEST(CliTest, BadUsageIsOneErrorLineAndStatusTwo) {
+    TempDir tree;
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--bogus", tree.str()},
+        {tree.str(), tree.str()},
+        {"-x"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.empty() ? "no arguments" : args.front());
+        ExpectOneErrorLine(RunScanner(args), "talmoro-scan");
+    }
+}
+
+TEST(CliTest, WhatIsNoListableFolderIsOneErrorLineAndStatusTwo) {
+    TempDir tree;
+    tree.Write("file.exe", "clean");
+    ASSERT_EQ(mkfifo((tree.str() + "/fifo").c_str(), 0644), 0);
+    fs::create_symlink("nowhere", tree.path() / "dangling");
+    for (const char* name : {"missing", "file.exe", "fifo", "dangling"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = tree.str() + "/" + name;
+        ExpectOneErrorLine(RunScanner({folder}), folder);
+    }
+}
+
+TEST(CliTest, CleanFilesAreListedWithOkAndStatusZero) {
+    TempDir tree;
+    for (const char* name : {"a.exe", "B.COM", "notes.txt", "exe"}) {
+        tree.Write(name, "clean");
+    }
+    const Outcome outcome = RunScanner({tree.str()});
+    EXPECT_EQ(outcome.out, Lines(tree, {{"a.exe", "OK"}, {"B.COM", "OK"}}) + Counters(2, 0));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+}
+
+TEST(CliTest, EmptyFolderPrintsTheCountersOnly) {
+    TempDir tree;
+    const Outcome outcome = RunScanner({tree.str()});
+    EXPECT_EQ(outcome.out, Counters(0, 0));
+    EXPECT_EQ(outcome.status, 0);
+}
+
+// Infected beats an access error, which beats clean.
+TEST(CliTest, ExitStatusFollowsTheWorstFinding) {
+    const struct {
+        const char* what;
+        std::vector<std::string> clean, infected, unreadable;
+        int status;
+    } cases[] = {
+        {"clean", {"a.exe"}, {}, {}, 0},
+        {"unreadable", {"a.exe"}, {}, {"gone.exe"}, 2},
+        {"infected", {"a.exe"}, {"v.com"}, {}, 1},
+        {"infected and unreadable", {}, {"v.com"}, {"gone.exe"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tree;
+        std::vector<Expected> expected;
+        for (const std::string& name : c.clean) {
+            tree.Write(name, "clean");
+            expected.push_back({name, "OK"});
+        }
+        for (const std::string& name : c.infected) {
+            tree.Write(name, kComVirus);
+            expected.push_back({name, "COM virus"});
+        }
+        for (const std::string& name : c.unreadable) {
+            fs::create_symlink("nowhere", tree.path() / name);
+            expected.push_back({name, kAccessError});
+        }
+        const Outcome outcome = RunScanner({tree.str()});
+        EXPECT_EQ(outcome.out,
+                  Lines(tree, expected) + Counters(static_cast<unsigned>(expected.size()),
+                                                   static_cast<unsigned>(c.infected.size())));
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.status, c.status);
+    }
+}
+
+TEST(CliTest, FifoNamedLikeAProgramIsAnAccessError) {
+    TempDir tree;
+    ASSERT_EQ(mkfifo((tree.str() + "/pipe.exe").c_str(), 0644), 0);
+    const Outcome outcome = RunScanner({tree.str()});
+    EXPECT_EQ(outcome.out, tree.str() + "/pipe.exe\t" + kAccessError + "\n" + Counters(1, 0));
+    EXPECT_EQ(outcome.status, 2);
+}
+
+TEST(CliTest, SubfoldersAreScannedAndAFinalSeparatorChangesNoPath) {
+    TempDir tree;
+    tree.Write("deep/er/x.exe", "clean");
+    const Outcome plain = RunScanner({tree.str()});
+    EXPECT_EQ(plain.out, tree.str() + "/deep/er/x.exe\tOK\n" + Counters(1, 0));
+    const Outcome slashed = RunScanner({tree.str() + "/"});
+    EXPECT_EQ(slashed.out, plain.out);
+    EXPECT_EQ(slashed.status, 0);
+}
+
+TEST(CliTest, FolderStartingWithADashFollowsDoubleDash) {
+    TempDir tree;
+    tree.Write("-odd/a.exe", "clean");
+    const Outcome outcome = RunScanner({"--", "-odd"}, {.directory = tree.str()});
+    EXPECT_EQ(outcome.out, "-odd/a.exe\tOK\n" + Counters(1, 0));
+    EXPECT_EQ(outcome.status, 0);
+}
+
+TEST(CliTest, NameBytesThatAreNoUtf8ArePrintedRaw) {
+    TempDir tree;
+    const std::string name = "\xC0\xFF\x80-\xE9t\xE9.exe";
+    tree.Write(name, "clean");
+    const Outcome outcome = RunScanner({tree.str()});
+    EXPECT_EQ(outcome.out, tree.str() + "/" + name + "\tOK\n" + Counters(1, 0));
+}
+
+// On a terminal stderr shows progress, which is gone at the end; stdout is unchanged.
+TEST(CliTest, ProgressOnATerminalLeavesStdoutAlone) {
+    TempDir tree;
+    tree.Write("a.exe", "clean");
+    tree.Write("sub/b.com", kComVirus);
+    int master = -1;
+    int terminal = -1;
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    const Outcome outcome = RunScanner({tree.str()}, {.stderrFd = terminal, .directory = {}});
+    close(terminal);
+    const std::string shown = ReadAll(master);
+    close(master);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out.substr(outcome.out.size() - Counters(2, 1).size()), Counters(2, 1));
+    EXPECT_NE(shown.find("1/2"), std::string::npos) << shown;
+    const std::string erase = "\r\x1b[K";
+    ASSERT_GE(shown.size(), erase.size());
+    EXPECT_EQ(shown.substr(shown.size() - erase.size()), erase) << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+}
+
+// --cure cures the infected rows in row order after the scan; each status a cure writes is
+// printed again for its row, a cure that changes nothing prints nothing.
+TEST(CliTest, CureRestoresOrDeletesEachInfectedFileAndPrintsItsNewStatus) {
+    TempDir tree;
+    const std::vector<std::uint8_t> program = samples::CleanProgram(900);
+    tree.Write("hello.com", samples::InfectedCom(program));
+    tree.Write("editor.com", samples::OverwrittenProgram(1));
+    tree.Write("tiny.com", kComVirus);  // too short to hold the virus body: left as it is
+    tree.Write("clean.exe", "clean");
+    const std::vector<Expected> scanned = {{"hello.com", "COM virus"},
+                                           {"editor.com", "Overwrite 1"},
+                                           {"tiny.com", "COM virus"},
+                                           {"clean.exe", "OK"}};
+    const std::vector<Expected> cured = {{"hello.com", "Вылечен"},
+                                         {"editor.com", "Неизлечим, удалён"}};
+
+    // In listing order, taken while every file is still there.
+    const std::string expected = Lines(tree, scanned) + Lines(tree, cured) + Counters(4, 3, 1, 1);
+
+    const Outcome outcome = RunScanner({"--cure", tree.str()});
+
+    EXPECT_EQ(outcome.out, expected);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(testing_support::ReadBytes(tree.path() / "hello.com"), program);
+    EXPECT_FALSE(fs::exists(tree.path() / "editor.com"));
+
+    const Outcome again = RunScanner({"--cure", tree.str()});
+    EXPECT_EQ(again.out,
+              Lines(tree, {{"hello.com", "OK"}, {"tiny.com", "COM virus"}, {"clean.exe", "OK"}}) +
+                  Counters(3, 1));
+    EXPECT_EQ(again.status, 1);
+}
+
+}  // namespace
