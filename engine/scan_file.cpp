@@ -5,33 +5,24 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <vector>
 
-#include "engine/signatures.h"
+#include "engine/matcher.h"
 
-// Placeholder matcher: plain search over blocks with an overlap of one pattern length.
 namespace {
 
-int MatchAt(const std::uint8_t* p, std::size_t avail) {
-    for (int i = 0; i < kVirusCount; ++i) {
-        const auto& sig = g_signatures[i];
-        if (avail >= sig.cbPattern && std::memcmp(p, sig.abPattern, sig.cbPattern) == 0) {
-            return i;
-        }
-    }
-    return SCAN_CLEAN;
-}
-
+// Read-only and without a change of access time; non-blocking so that opening a FIFO does not
+// wait for a writer (the fstat below then turns it away).
 int OpenForScan(int dirFd, const char* name) {
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     int fd = openat(dirFd, name, flags | O_NOATIME);
     if (fd < 0 && errno == EPERM) {
+        // O_NOATIME is refused for files of other owners unless we are privileged.
         fd = openat(dirFd, name, flags);
     }
     return fd;
 }
 
+// Only a regular file has an end: a device, FIFO or socket could be read forever or block.
 int ScanOpened(int fd, platform::FileId* id) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -49,29 +40,21 @@ int ScanOpened(int fd, platform::FileId* id) {
 }  // namespace
 
 int ScanDescriptor(int fd) {
-    constexpr std::size_t kBlock = 256 * 1024;
-    constexpr std::size_t kKeep = kMaxPattern - 1;
-    std::vector<std::uint8_t> buf(kBlock + kKeep);
-    std::size_t have = 0;
+    // pread keeps the descriptor's own offset where its owner left it.
     off_t offset = 0;
-    for (;;) {
-        const ssize_t got = pread(fd, buf.data() + have, kBlock, offset);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return SCAN_ACCESS_ERROR;
+    auto read = [fd, &offset](std::uint8_t* dest, std::size_t size) -> std::ptrdiff_t {
+        for (;;) {
+            const ssize_t got = pread(fd, dest, size, offset);
+            if (got >= 0) {
+                offset += got;
+                return got;
+            }
+            if (errno != EINTR) {
+                return -1;
+            }
         }
-        offset += got;
-        have += static_cast<std::size_t>(got);
-        const bool end = got == 0;
-        const std::size_t limit = end ? have : (have > kKeep ? have - kKeep : 0);
-        for (std::size_t i = 0; i < limit; ++i) {
-            const int r = MatchAt(buf.data() + i, have - i);
-            if (r != SCAN_CLEAN) return r;
-        }
-        if (end) return SCAN_CLEAN;
-        std::memmove(buf.data(), buf.data() + limit, have - limit);
-        have -= limit;
-    }
+    };
+    return engine::MatchStream(read);
 }
 
 int ScanFileAt(int dirFd, const char* name, platform::FileId* id) {

@@ -1,0 +1,93 @@
+#include "engine/matcher.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/fingerprint.h"
+#include "engine/scan_file.h"
+#include "engine/signatures.h"
+
+namespace engine {
+
+namespace {
+
+// Bytes at the end of a block that may begin a signature not yet whole in the buffer; they are
+// judged again with the next block in front of them.
+constexpr std::size_t kCarry = kMaxPattern - 1;
+// Room kept before each block for the carried bytes; a multiple of 64 so that every read lands
+// on a cache-line boundary.
+constexpr std::size_t kCarryRoom = 64;
+static_assert(kCarry <= kCarryRoom);
+// Before the end of a stream the filter judges every position that is not carried.
+static_assert(kFilterReach - 1 <= kCarry);
+
+// The lowest virus index whose signature lies whole at the start of bytes[0, avail), or
+// SCAN_CLEAN.
+int SignatureAt(const std::uint8_t* bytes, std::size_t avail) {
+    for (int i = 0; i < kVirusCount; ++i) {
+        const VirusSignature& sig = g_signatures[i];
+        if (bytes[0] == sig.abPattern[0] && sig.cbPattern <= avail &&
+            std::memcmp(bytes, sig.abPattern, sig.cbPattern) == 0) {
+            return i;
+        }
+    }
+    return SCAN_CLEAN;
+}
+
+// The signature that begins at the smallest position below `to` and lies whole within
+// data[0, size), ties to the lowest index, or SCAN_CLEAN. Candidates come in position order, so
+// the first one verified is the answer.
+int FindEarliest(const std::uint8_t* data, std::size_t size, std::size_t to, FindCandidateFn find) {
+    // Every signature is at least kFilterReach bytes long, so the positions nearer the end than
+    // that (only ever below `to` at the end of the stream) cannot begin a whole one.
+    const std::size_t end = size >= kFilterReach ? std::min(to, size - kFilterReach + 1) : 0;
+    for (std::size_t s = find(data, 0, end); s < end; s = find(data, s + 1, end)) {
+        const int found = SignatureAt(data + s, size - s);
+        if (found != SCAN_CLEAN) {
+            return found;
+        }
+    }
+    return SCAN_CLEAN;
+}
+
+// One buffer per thread, reused for every stream: the scan's memory does not grow with the
+// files or with their number.
+std::uint8_t* ScanBuffer(std::size_t size) {
+    thread_local std::vector<std::uint8_t> buffer;
+    if (buffer.size() < size) {
+        buffer.resize(size);
+    }
+    return buffer.data();
+}
+
+}  // namespace
+
+int MatchBytes(std::span<const std::uint8_t> bytes, const CandidateFilter& filter) {
+    return FindEarliest(bytes.data(), bytes.size(), bytes.size(), filter.find);
+}
+
+int MatchStream(const BlockReader& read, std::size_t blockSize, const CandidateFilter& filter) {
+    std::uint8_t* const block = ScanBuffer(kCarryRoom + blockSize) + kCarryRoom;
+    std::size_t carried = 0;
+    for (;;) {
+        const std::ptrdiff_t got = read(block, blockSize);
+        if (got < 0) {
+            return SCAN_ACCESS_ERROR;
+        }
+        const std::uint8_t* data = block - carried;
+        const std::size_t size = carried + static_cast<std::size_t>(got);
+        const bool end = got == 0;
+        // Before the end, a position is settled only when the longest signature would fit
+        // after it; the rest waits for the next block.
+        const std::size_t settled = end ? size : (size > kCarry ? size - kCarry : 0);
+        const int found = FindEarliest(data, size, settled, filter.find);
+        if (found != SCAN_CLEAN || end) {
+            return found;
+        }
+        carried = size - settled;
+        std::memmove(block - carried, data + settled, carried);
+    }
+}
+
+}  // namespace engine
