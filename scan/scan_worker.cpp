@@ -96,15 +96,14 @@ void ScanController::Start() {
 
 void ScanController::AskToStop() {
     g_scanHold.Hold();
-    const bool stop =
-        g_hDlg->AskOkCancel(kTextStopQuestion, kCaptionMessage, MessageIcon::Question);
-    g_scanHold.Release();
-    if (!stop) {
-        return;
+    if (g_hDlg->AskOkCancel(kTextStopQuestion, kCaptionMessage, MessageIcon::Question)) {
+        // The flag is cleared while the worker is still held, so that it finishes at most the
+        // file in hand, and its own closing updates come after these.
+        g_bScanning = false;
+        g_hDlg->SetDlgItemText(IDC_CHECK, kTextCheck);
+        g_hDlg->SetProgressPos(0);
     }
-    g_bScanning = false;
-    g_hDlg->SetDlgItemText(IDC_CHECK, kTextCheck);
-    g_hDlg->SetProgressPos(0);
+    g_scanHold.Release();
 }
 
 void ScanController::OnTimer(unsigned id) {
