@@ -47,10 +47,11 @@ class ScanWorkerTest : public ::testing::Test {
         return static_cast<std::size_t>(std::count_if(
             calls.begin(), calls.end(), [&](const auto& c) { return c.rfind(prefix, 0) == 0; }));
     }
-    // Blocks the worker inside the first call that `matches`, until the returned promise is
-    // set; the future tells when the worker got there.
-    std::pair<std::future<void>, std::shared_ptr<std::promise<void>>> PauseWorkerAt(
-        std::function<bool(const std::string&)> matches) {
+    // Starts a scan of a tree of `files` files and blocks its worker inside the first call
+    // that `matches`; the worker goes on once the returned promise is set.
+    std::shared_ptr<std::promise<void>> StartScanPausedAt(
+        int files, std::function<bool(const std::string&)> matches) {
+        MakeTree(files);
         auto arrived = std::make_shared<std::promise<void>>();
         auto go = std::make_shared<std::promise<void>>();
         auto done = std::make_shared<std::atomic<bool>>(false);
@@ -63,8 +64,12 @@ class ScanWorkerTest : public ::testing::Test {
             arrived->set_value();
             released.wait();
         });
-        return {arrived->get_future(), go};
+        window.QueueFolder(tree.str());
+        controller.OnCheck();
+        arrived->get_future().wait();
+        return go;
     }
+    static bool IsFirstRow(const std::string& call) { return call.rfind("row 0", 0) == 0; }
 
     RecordingWindow window;
     ScanController controller;
@@ -133,15 +138,10 @@ TEST_F(ScanWorkerTest, SecondScanResetsEveryLabelIncludingChecked) {
 }
 
 TEST_F(ScanWorkerTest, StopAnsweredCancelHoldsThenGoesOnWithNoFileSkipped) {
-    MakeTree(5);
-    auto [arrived, go] =
-        PauseWorkerAt([](const std::string& c) { return c.rfind("row 0", 0) == 0; });
-    window.QueueFolder(tree.str());
-    controller.OnCheck();
-    arrived.wait();
+    const auto go = StartScanPausedAt(5, IsFirstRow);
     window.QueueAnswer(false);
     std::size_t callsWhileHeld = 0;
-    window.OnQuestion([&, go = go] {
+    window.OnQuestion([&] {
         go->set_value();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         callsWhileHeld = window.Calls().size();
@@ -157,14 +157,9 @@ TEST_F(ScanWorkerTest, StopAnsweredCancelHoldsThenGoesOnWithNoFileSkipped) {
 }
 
 TEST_F(ScanWorkerTest, StopAnsweredOkEndsTheScanAfterAtMostTheFileInHand) {
-    MakeTree(5);
-    auto [arrived, go] =
-        PauseWorkerAt([](const std::string& c) { return c.rfind("row 0", 0) == 0; });
-    window.QueueFolder(tree.str());
-    controller.OnCheck();
-    arrived.wait();
+    const auto go = StartScanPausedAt(5, IsFirstRow);
     window.QueueAnswer(true);
-    window.OnQuestion([go = go] { go->set_value(); });
+    window.OnQuestion([&] { go->set_value(); });
     controller.OnCheck();
     EXPECT_FALSE(g_bScanning);
     EXPECT_EQ(window.Label(IDC_CHECK), "Проверить");
@@ -176,12 +171,8 @@ TEST_F(ScanWorkerTest, StopAnsweredOkEndsTheScanAfterAtMostTheFileInHand) {
 }
 
 TEST_F(ScanWorkerTest, CheckIsRefusedWhileAStoppedWorkerUnwinds) {
-    MakeTree(2);
-    auto [arrived, go] =
-        PauseWorkerAt([](const std::string& c) { return c == "text 1002 Проверить"; });
-    window.QueueFolder(tree.str());
-    controller.OnCheck();
-    arrived.wait();
+    const auto go =
+        StartScanPausedAt(2, [](const std::string& c) { return c == "text 1002 Проверить"; });
     ASSERT_TRUE(controller.IsWorkerRunning());
     controller.OnCheck();  // the flag is already false: this would be a new start
     EXPECT_EQ(CountCalls("browse"), 1u);
@@ -194,12 +185,7 @@ TEST_F(ScanWorkerTest, CheckIsRefusedWhileAStoppedWorkerUnwinds) {
 }
 
 TEST_F(ScanWorkerTest, CloseEndsTheScanWithoutFurtherRows) {
-    MakeTree(5);
-    auto [arrived, go] =
-        PauseWorkerAt([](const std::string& c) { return c.rfind("row 0", 0) == 0; });
-    window.QueueFolder(tree.str());
-    controller.OnCheck();
-    arrived.wait();
+    const auto go = StartScanPausedAt(5, IsFirstRow);
     controller.Close();
     go->set_value();
     WaitForWorker();
