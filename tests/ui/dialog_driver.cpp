@@ -1,0 +1,99 @@
+#include "tests/ui/dialog_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "engine/signatures.h"
+#include "ui/results_view.h"
+
+namespace testing_support {
+
+DialogFixture::DialogFixture() {
+    dlg.show();
+    dlg.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+}
+
+DialogFixture::~DialogFixture() = default;
+
+QString ControlText(const CScanDlg& dlg, int id) {
+    QWidget* control = dlg.Controls().Find(id);
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        return label->text();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        return button->text();
+    }
+    return {};
+}
+
+void ClickCheck(CScanDlg& dlg) {
+    QTest::mouseClick(dlg.Controls().Find<QPushButton>(IDC_CHECK), Qt::LeftButton);
+}
+
+void StartScan(DialogFixture& fixture, const std::string& folder) {
+    fixture.prompter.QueueFolder(folder);
+    ClickCheck(fixture.dlg);
+    ASSERT_TRUE(fixture.dlg.IsScanRunning());
+}
+
+void ProcessEventsOnce() {
+    QCoreApplication::processEvents();
+}
+
+void WaitForScanEnd(CScanDlg& dlg) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (dlg.IsScanRunning() && std::chrono::steady_clock::now() < deadline) {
+        ProcessEventsOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(dlg.IsScanRunning()) << "the scan did not end";
+    // A file's update shows at display rate, rows, progress and counters together.
+    const ResultsModel& results = dlg.Results();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return static_cast<std::size_t>(results.rowCount()) == results.HeldRows(); }, 5000))
+        << "the rows were not shown";
+}
+
+std::vector<std::pair<std::string, std::string>> HeldRows(const CScanDlg& dlg) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    const ResultsModel& results = dlg.Results();
+    for (std::size_t i = 0; i < results.HeldRows(); ++i) {
+        const RowRef row = results.RowAt(i);
+        rows.emplace_back(row->path, row->status);
+    }
+    return rows;
+}
+
+std::vector<std::pair<std::string, std::string>> SortedRows(const CScanDlg& dlg) {
+    auto rows = HeldRows(dlg);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void DoubleClickRow(CScanDlg& dlg, int row) {
+    dlg.Results().AnnounceHeldRows();
+    ResultsView& list = dlg.List();
+    const QModelIndex index = dlg.Results().index(row, 0);
+    list.scrollTo(index);
+    const QPoint where = list.visualRect(index).center();
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, where);
+}
+
+std::string InfectedSample(int virus) {
+    const VirusSignature& signature = g_signatures[virus];
+    std::string bytes = "MZ harmless sample ";
+    bytes.append(reinterpret_cast<const char*>(signature.abPattern), signature.cbPattern);
+    bytes += " end";
+    return bytes;
+}
+
+}  // namespace testing_support

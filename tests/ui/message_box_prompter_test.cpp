@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+#include "ui/message_box_prompter.h"
+
+namespace {
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QWidget* owner = nullptr;
+};
+
+// Reads the message box once it is up and closes it with `answer`.
+void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton answer) {
+    QTimer::singleShot(0, [&seen, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                box->parentWidget()};
+        box->button(answer)->click();
+    });
+}
+
+struct QuestionCase {
+    MessageIcon icon;
+    QMessageBox::Icon shown;
+    QMessageBox::StandardButton answer;
+    bool ok;
+};
+
+TEST(MessageBoxPrompterTest, QuestionHasOkAndCancelOwnedByWindow) {
+    const QuestionCase cases[] = {
+        {MessageIcon::Question, QMessageBox::Question, QMessageBox::Ok, true},
+        {MessageIcon::Question, QMessageBox::Question, QMessageBox::Cancel, false},
+        {MessageIcon::Exclamation, QMessageBox::Warning, QMessageBox::Ok, true},
+        {MessageIcon::Exclamation, QMessageBox::Warning, QMessageBox::Cancel, false},
+    };
+    QWidget window;
+    window.show();
+    MessageBoxPrompter prompter;
+    for (const QuestionCase& c : cases) {
+        SeenBox seen;
+        AnswerNextBox(seen, c.answer);
+        EXPECT_EQ(prompter.AskOkCancel(&window, "Текст?", "Сообщение", c.icon), c.ok);
+        EXPECT_EQ(seen.title, "Сообщение");
+        EXPECT_EQ(seen.text, "Текст?");
+        EXPECT_EQ(seen.icon, c.shown);
+        EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_EQ(seen.owner, &window);
+    }
+}
+
+TEST(MessageBoxPrompterTest, NoticeIsApplicationBoxWithOk) {
+    QWidget window;
+    window.show();
+    MessageBoxPrompter prompter;
+    SeenBox seen;
+    AnswerNextBox(seen, QMessageBox::Ok);
+    prompter.ShowNotice(&window, "Выберите путь для проверки!");
+    EXPECT_EQ(seen.title, QApplication::applicationName());
+    EXPECT_EQ(seen.text, "Выберите путь для проверки!");
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+    EXPECT_EQ(seen.owner, &window);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <climits>
+
+#include "ui/progress_display.h"
+
+namespace {
+
+TEST(ProgressDisplayTest, FollowsPlatformBarRules) {
+    QProgressBar bar;
+    ProgressDisplay progress(bar);
+
+    progress.SetRange(0);  // an empty bar, not Qt's busy one
+    progress.SetPos(0);
+    EXPECT_EQ(bar.minimum(), 0);
+    EXPECT_GT(bar.maximum(), 0);
+    EXPECT_EQ(bar.value(), 0);
+
+    progress.SetRange(10);
+    progress.SetPos(15);  // past the range: full
+    EXPECT_EQ(bar.value(), 10);
+    progress.SetPos(3);
+    EXPECT_EQ(bar.value(), 3);
+
+    progress.SetRange(UINT32_MAX);
+    EXPECT_EQ(bar.maximum(), INT_MAX);
+    progress.SetPos(UINT32_MAX);
+    EXPECT_EQ(bar.value(), INT_MAX);
+}
+
+TEST(ProgressDisplayTest, HeldPositionGivesWayToDirectOnes) {
+    QProgressBar bar;
+    ProgressDisplay progress(bar);
+    progress.SetRange(100);
+    progress.SetPos(0);
+
+    progress.Hold(40);
+    progress.Hold(41);
+    EXPECT_EQ(bar.value(), 0);
+    progress.ShowHeld();
+    EXPECT_EQ(bar.value(), 41);
+
+    // A position set at once, such as the reset at a scan's end, is not undone by one that
+    // was still held.
+    progress.Hold(70);
+    progress.SetPos(0);
+    progress.ShowHeld();
+    EXPECT_EQ(bar.value(), 0);
+    progress.Hold(80);
+    progress.SetRange(200);
+    progress.ShowHeld();
+    EXPECT_EQ(bar.value(), 0);
+}
+
+}  // namespace

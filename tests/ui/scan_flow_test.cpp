@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+
+#include "scan/scan_hold.h"
+#include "scan/scan_state.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/dialog_driver.h"
+#include "ui/about_dlg.h"
+
+namespace {
+
+using testing_support::ControlText;
+using testing_support::DialogFixture;
+using testing_support::HeldRows;
+using testing_support::InfectedSample;
+using testing_support::ProcessEventsOnce;
+using testing_support::SortedRows;
+using testing_support::StartScan;
+using testing_support::TempDir;
+using testing_support::WaitForScanEnd;
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+// `count` clean candidate files in folders of 50.
+void WriteCleanFiles(const TempDir& tree, int count) {
+    for (int i = 0; i < count; ++i) {
+        tree.Write("d" + std::to_string(i / 50) + "/f" + std::to_string(i) + ".exe", "MZ clean");
+    }
+}
+
+// Enough files that a scan outlasts many turns of the event loop: the interface thread carries
+// out the worker's updates for at most a few milliseconds a turn, and the worker cannot get
+// ahead of it, so a test that stops after the first listed rows finds the scan still running.
+constexpr int kManyFiles = 10000;
+
+class ScanFlowTest : public ::testing::Test, public DialogFixture {
+  protected:
+    QProgressBar& Progress() { return *dlg.Controls().Find<QProgressBar>(IDC_PROGRESS); }
+
+    TempDir tree;
+};
+
+TEST_F(ScanFlowTest, ScanListsEveryCandidateWithItsVerdict) {
+    tree.Write("clean.exe", "MZ nothing to see");
+    tree.Write("sub/GAME.COM", InfectedSample(0));
+    tree.Write("sub/deeper/tool.Exe", InfectedSample(5));
+    tree.Write("notes.txt", InfectedSample(1));
+    std::filesystem::create_symlink(tree.path() / "gone", tree.path() / "broken.exe");
+    const std::string root = tree.str();
+
+    StartScan(*this, root);
+    EXPECT_EQ(ControlText(dlg, IDC_CHECK), "Остановить");
+    WaitForScanEnd(dlg);
+
+    const Rows expected = {
+        {root + "/broken.exe", "Ошибка доступа, пропущен"},
+        {root + "/clean.exe", "OK"},
+        {root + "/sub/GAME.COM", "COM virus"},
+        {root + "/sub/deeper/tool.Exe", "Windows 9x-virus"},
+    };
+    EXPECT_EQ(SortedRows(dlg), expected);
+    EXPECT_EQ(dlg.Results().rowCount(), 4);
+    EXPECT_EQ(ControlText(dlg, IDC_CHECKED), "4");
+    EXPECT_EQ(ControlText(dlg, IDC_INFECTED), "2");
+    EXPECT_EQ(ControlText(dlg, IDC_CURED), "0");
+    EXPECT_EQ(ControlText(dlg, IDC_DELETED), "0");
+    EXPECT_EQ(ControlText(dlg, IDC_CHECK), "Проверить");
+    EXPECT_EQ(Progress().value(), 0);
+    EXPECT_EQ(Progress().maximum(), 4);
+}
+
+// The list shows a readable form of a name that is not UTF-8, but its row keeps the bytes
+// that the cure will open.
+TEST_F(ScanFlowTest, RowKeepsPathBytesThatAreNotUtf8) {
+    const std::string name = "caf\xE9.exe";
+    tree.Write(name, "MZ clean");
+    StartScan(*this, tree.str());
+    WaitForScanEnd(dlg);
+    ASSERT_EQ(HeldRows(dlg), (Rows{{tree.str() + "/" + name, "OK"}}));
+    const QString shown = dlg.Results().data(dlg.Results().index(0, 0), Qt::DisplayRole).toString();
+    EXPECT_EQ(shown, QFile::decodeName((tree.str() + "/" + name).c_str()));
+}
+
+TEST_F(ScanFlowTest, EmptyChoiceShowsNoticeAndKeepsRows) {
+    tree.Write("a.exe", "MZ clean");
+    StartScan(*this, tree.str());
+    WaitForScanEnd(dlg);
+    prompter.QueueFolder(std::string());
+    testing_support::ClickCheck(dlg);
+    EXPECT_EQ(prompter.notices, std::vector<QString>{"Выберите путь для проверки!"});
+    EXPECT_EQ(prompter.noticeOwner, &dlg);
+    EXPECT_FALSE(dlg.IsScanRunning());
+    EXPECT_EQ(HeldRows(dlg).size(), 1u);
+}
+
+TEST_F(ScanFlowTest, SecondScanStartsAfresh) {
+    tree.Write("first/a.com", InfectedSample(0));
+    tree.Write("first/b.exe", "MZ clean");
+    tree.Write("first/c.exe", "MZ clean");
+    tree.Write("second/d.exe", "MZ clean");
+    tree.Write("second/e.exe", "MZ clean");
+    StartScan(*this, tree.str() + "/first");
+    WaitForScanEnd(dlg);
+    ASSERT_EQ(ControlText(dlg, IDC_INFECTED), "1");
+
+    StartScan(*this, tree.str() + "/second");
+    WaitForScanEnd(dlg);
+    EXPECT_EQ(SortedRows(dlg),
+              (Rows{{tree.str() + "/second/d.exe", "OK"}, {tree.str() + "/second/e.exe", "OK"}}));
+    EXPECT_EQ(dlg.Results().rowCount(), 2);
+    EXPECT_EQ(ControlText(dlg, IDC_INFECTED), "0");
+    EXPECT_EQ(ControlText(dlg, IDC_CHECKED), "2");
+    EXPECT_EQ(ControlText(dlg, IDC_CHECK), "Проверить");
+}
+
+TEST_F(ScanFlowTest, StopAnsweredCancelLetsScanFinish) {
+    WriteCleanFiles(tree, 300);
+    StartScan(*this, tree.str());
+    prompter.QueueAnswer(false);
+    testing_support::ClickCheck(dlg);
+    ASSERT_EQ(prompter.questions.size(), 1u);
+    const auto& question = prompter.questions.front();
+    EXPECT_EQ(question.text, "Вы действительно хотите прервать проверку?");
+    EXPECT_EQ(question.caption, "Сообщение");
+    EXPECT_EQ(question.icon, MessageIcon::Question);
+    EXPECT_EQ(question.owner, &dlg);
+    EXPECT_EQ(ControlText(dlg, IDC_CHECK), "Остановить");
+    WaitForScanEnd(dlg);
+    EXPECT_EQ(HeldRows(dlg).size(), 300u);
+    EXPECT_EQ(ControlText(dlg, IDC_CHECKED), "300");
+}
+
+// The worker cannot list a file before the interface thread has taken its first updates, so a
+// Stop right after the start comes before the scanning pass and lists nothing.
+TEST_F(ScanFlowTest, StopAnsweredOkBeforeFirstFileListsNothing) {
+    WriteCleanFiles(tree, 50);
+    StartScan(*this, tree.str());
+    prompter.QueueAnswer(true);
+    testing_support::ClickCheck(dlg);
+    EXPECT_EQ(ControlText(dlg, IDC_CHECK), "Проверить");
+    WaitForScanEnd(dlg);
+    EXPECT_TRUE(HeldRows(dlg).empty());
+    EXPECT_EQ(ControlText(dlg, IDC_CHECK), "Проверить");
+    EXPECT_EQ(Progress().value(), 0);
+}
+
+TEST_F(ScanFlowTest, StopAnsweredOkMidScanKeepsRowsSoFar) {
+    WriteCleanFiles(tree, kManyFiles);
+    StartScan(*this, tree.str());
+    while (HeldRows(dlg).empty()) {
+        ProcessEventsOnce();
+    }
+    const std::size_t atQuestion = HeldRows(dlg).size();
+    prompter.QueueAnswer(true);
+    testing_support::ClickCheck(dlg);
+    ASSERT_EQ(prompter.questions.size(), 1u);
+    WaitForScanEnd(dlg);
+    const std::size_t listed = HeldRows(dlg).size();
+    EXPECT_GE(listed, atQuestion);
+    EXPECT_LE(listed, atQuestion + 1);  // at most the file in hand
+    EXPECT_LT(listed, static_cast<std::size_t>(kManyFiles));
+    EXPECT_EQ(ControlText(dlg, IDC_CHECKED), QString::number(listed));
+}
+
+struct CloseCase {
+    const char* name;
+    bool waitForFirstRow;
+};
+
+// Names the case in test listings.
+void PrintTo(const CloseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CloseDuringScanTest : public ::testing::TestWithParam<CloseCase> {};
+
+// Closing ends the scan: the worker is stopped and joined before the window goes, and no
+// update of the worker reaches the window after the close has begun.
+TEST_P(CloseDuringScanTest, EndsWorkerCleanly) {
+    TempDir tree;
+    WriteCleanFiles(tree, kManyFiles);
+    std::size_t atClose = 0;
+    {
+        DialogFixture fixture;
+        StartScan(fixture, tree.str());
+        if (GetParam().waitForFirstRow) {
+            while (HeldRows(fixture.dlg).empty()) {
+                ProcessEventsOnce();
+            }
+        }
+        fixture.dlg.reject();
+        EXPECT_FALSE(fixture.dlg.IsScanRunning());
+        atClose = HeldRows(fixture.dlg).size();
+        for (int i = 0; i < 20; ++i) {
+            ProcessEventsOnce();
+        }
+        EXPECT_EQ(HeldRows(fixture.dlg).size(), atClose);
+    }
+    EXPECT_LT(atClose, static_cast<std::size_t>(kManyFiles));
+    EXPECT_EQ(g_hDlg, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CloseDuringScanTest,
+                         ::testing::Values(CloseCase{"BeforeAnyUpdate", false},
+                                           CloseCase{"AfterFirstRow", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The About box is modal, but a scan behind it goes on to its end.
+TEST_F(ScanFlowTest, ScanGoesOnBehindAboutBox) {
+    WriteCleanFiles(tree, 200);
+    StartScan(*this, tree.str());
+    // Held here, the scan cannot end before the box is up.
+    g_scanHold.Hold();
+    bool aboutWasUp = false;
+    bool endedBehindBox = false;
+    QTimer::singleShot(0, [&] {
+        auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+        aboutWasUp = about != nullptr;
+        g_scanHold.Release();
+        while (dlg.IsScanRunning()) {
+            ProcessEventsOnce();
+        }
+        endedBehindBox = QApplication::activeModalWidget() == about;
+        if (about != nullptr) {
+            about->accept();
+        }
+    });
+    QTest::mouseClick(dlg.Controls().Find<QPushButton>(IDC_ABOUT), Qt::LeftButton);
+    g_scanHold.Release();
+    EXPECT_TRUE(aboutWasUp);
+    EXPECT_TRUE(endedBehindBox);
+    WaitForScanEnd(dlg);
+    EXPECT_EQ(HeldRows(dlg).size(), 200u);
+    EXPECT_EQ(ControlText(dlg, IDC_CHECKED), "200");
+}
+
+// The scan time counts on while the worker is held, and stops with the scan.
+TEST_F(ScanFlowTest, ScanTimerCountsSecondsUntilScanEnds) {
+    WriteCleanFiles(tree, kManyFiles);
+    StartScan(*this, tree.str());
+    while (HeldRows(dlg).empty()) {
+        ProcessEventsOnce();
+    }
+    g_scanHold.Hold();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ControlText(dlg, IDC_TIME) != "1" && std::chrono::steady_clock::now() < deadline) {
+        ProcessEventsOnce();
+    }
+    g_scanHold.Release();
+    EXPECT_EQ(ControlText(dlg, IDC_TIME), "1");
+    WaitForScanEnd(dlg);
+    const QString atEnd = ControlText(dlg, IDC_TIME);
+    QTest::qWait(1500);
+    EXPECT_EQ(ControlText(dlg, IDC_TIME), atEnd);
+}
+
+TEST_F(ScanFlowTest, DoubleClickMarksRowForCureRequest) {
+    tree.Write("a.com", InfectedSample(0));
+    tree.Write("b.exe", "MZ clean");
+    tree.Write("c.exe", "MZ clean");
+    StartScan(*this, tree.str());
+    WaitForScanEnd(dlg);
+    EXPECT_EQ(g_hDlg->GetSelectionMark(), nullptr);
+
+    testing_support::DoubleClickRow(dlg, 1);
+    const RowRef mark = g_hDlg->GetSelectionMark();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark, dlg.Results().RowAt(1));
+    EXPECT_EQ(HeldRows(dlg).size(), 3u);
+}
+
+// The cures write a row's new status through the window.
+TEST_F(ScanFlowTest, NewStatusShowsInItsRow) {
+    tree.Write("a.com", InfectedSample(0));
+    tree.Write("b.exe", "MZ clean");
+    StartScan(*this, tree.str());
+    WaitForScanEnd(dlg);
+    const Rows before = HeldRows(dlg);
+    const std::size_t infected = before[0].second == "OK" ? 1 : 0;
+    const RowRef row = dlg.Results().RowAt(infected);
+    g_hDlg->SetItemStatus(row, "Вылечен");
+    g_hDlg->SetDlgItemInt(IDC_CURED, 1);
+    EXPECT_EQ(
+        dlg.Results().data(dlg.Results().index(static_cast<int>(infected), 1), Qt::DisplayRole),
+        "Вылечен");
+    EXPECT_EQ(ControlText(dlg, IDC_CURED), "1");
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "ui/dialog_scan_window.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+#include "ui/display_rate.h"
+#include "ui/prompter.h"
+#include "ui/results_model.h"
+#include "ui/results_view.h"
+#include "ui/template_renderer.h"
+
+namespace {
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void SetControlText(QWidget* control, const QString& text) {
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setText(text);
+    }
+}
+
+}  // namespace
+
+DialogScanWindow::DialogScanWindow(Controls controls)
+    : controls_(controls),
+      progress_(controls.progress),
+      interfaceThread_(std::this_thread::get_id()) {
+    displayTimer_.setSingleShot(true);
+    displayTimer_.setInterval(kDisplayInterval);
+    QObject::connect(&displayTimer_, &QTimer::timeout, [this] { ShowFileUpdates(); });
+}
+
+std::optional<std::uint32_t>* DialogScanWindow::HeldNumber(ControlId id) {
+    switch (id) {
+        case IDC_CHECKED:
+            return &heldChecked_;
+        case IDC_INFECTED:
+            return &heldInfected_;
+        default:
+            return nullptr;
+    }
+}
+
+void DialogScanWindow::ShowNumber(ControlId id, std::uint32_t value) {
+    if (std::optional<std::uint32_t>* held = HeldNumber(id)) {
+        held->reset();
+    }
+    SetControlText(controls_.rendered.Find(id), QString::number(value));
+}
+
+void DialogScanWindow::ShowFileUpdates() {
+    controls_.results.AnnounceHeldRows();
+    progress_.ShowHeld();
+    for (ControlId id : {IDC_INFECTED, IDC_CHECKED}) {
+        if (const std::optional<std::uint32_t> value = *HeldNumber(id)) {
+            ShowNumber(id, *value);
+        }
+    }
+}
+
+void DialogScanWindow::SetDlgItemInt(ControlId id, std::uint32_t value) {
+    Apply([&] { ShowNumber(id, value); });
+}
+
+void DialogScanWindow::SetDlgItemText(ControlId id, std::string_view text) {
+    Apply([&] { SetControlText(controls_.rendered.Find(id), FromUtf8(text)); });
+}
+
+void DialogScanWindow::SetProgressRange(std::uint32_t upper) {
+    Apply([&] { progress_.SetRange(upper); });
+}
+
+void DialogScanWindow::SetProgressPos(std::uint32_t pos) {
+    Apply([&] { progress_.SetPos(pos); });
+}
+
+void DialogScanWindow::DeleteAllItems() {
+    Apply([&] { controls_.results.Clear(); });
+}
+
+void DialogScanWindow::AddFileResult(const FileUpdate& update) {
+    Apply([&] {
+        progress_.Hold(update.progressPos);
+        controls_.results.Append(update.row);
+        if (update.infected) {
+            heldInfected_ = update.infected;
+        }
+        heldChecked_ = update.checked;
+        if (!displayTimer_.isActive()) {
+            displayTimer_.start();
+        }
+    });
+}
+
+RowRef DialogScanWindow::GetSelectionMark() {
+    return Apply([&]() -> RowRef {
+        const QModelIndex current = controls_.list.currentIndex();
+        if (!current.isValid()) {
+            return nullptr;
+        }
+        return controls_.results.RowAt(static_cast<std::size_t>(current.row()));
+    });
+}
+
+void DialogScanWindow::SetItemStatus(const RowRef& row, std::string_view status) {
+    Apply([&] { controls_.results.SetStatus(row, status); });
+}
+
+void DialogScanWindow::SetTimer() {
+    Apply([&] { controls_.scanTimer.start(); });
+}
+
+void DialogScanWindow::KillTimer() {
+    Apply([&] { controls_.scanTimer.stop(); });
+}
+
+bool DialogScanWindow::AskOkCancel(std::string_view text, std::string_view caption,
+                                   MessageIcon icon) {
+    return Apply([&] {
+        return controls_.prompter.AskOkCancel(&controls_.owner, FromUtf8(text), FromUtf8(caption),
+                                              icon);
+    });
+}
+
+void DialogScanWindow::ShowNotice(std::string_view text) {
+    Apply([&] { controls_.prompter.ShowNotice(&controls_.owner, FromUtf8(text)); });
+}
+
+std::optional<std::string> DialogScanWindow::BrowseForFolder(std::string_view title) {
+    return Apply(
+        [&] { return controls_.prompter.BrowseForFolder(&controls_.owner, FromUtf8(title)); });
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QTimer>
+#include <optional>
+#include <thread>
+#include <type_traits>
+
+#include "scan/scan_window.h"
+#include "ui/progress_display.h"
+#include "ui/worker_handover.h"
+
+class QProgressBar;
+class QWidget;
+class Prompter;
+class RenderedDialog;
+class ResultsModel;
+class ResultsView;
+
+// The main window's controls as the scan sees them. Calls from the interface thread change the
+// controls at once; calls from the worker are handed over to the interface thread, and the
+// worker waits until they have been carried out.
+//
+// A file's update (its row, the progress and the two file counters) is taken at once but shown
+// at display rate, all in one repaint: in a scan of small files the controls would otherwise
+// repaint for every file, and in a scan of large ones the painting would take the processor from
+// the scan. Every other call shows at once and drops what its control still held.
+class DialogScanWindow : public ScanWindow {
+  public:
+    struct Controls {
+        QWidget& owner;  // the window that owns the questions and the browser
+        const RenderedDialog& rendered;
+        ResultsModel& results;
+        ResultsView& list;
+        QProgressBar& progress;
+        QTimer& scanTimer;
+        Prompter& prompter;
+    };
+
+    explicit DialogScanWindow(Controls controls);
+
+    // From now on the worker's calls change nothing: the window is closing.
+    void Close() { handover_.Close(); }
+
+    void SetDlgItemInt(ControlId id, std::uint32_t value) override;
+    void SetDlgItemText(ControlId id, std::string_view text) override;
+    void SetProgressRange(std::uint32_t upper) override;
+    void SetProgressPos(std::uint32_t pos) override;
+    void DeleteAllItems() override;
+    void AddFileResult(const FileUpdate& update) override;
+    RowRef GetSelectionMark() override;
+    void SetItemStatus(const RowRef& row, std::string_view status) override;
+    void SetTimer() override;
+    void KillTimer() override;
+    bool AskOkCancel(std::string_view text, std::string_view caption, MessageIcon icon) override;
+    void ShowNotice(std::string_view text) override;
+    std::optional<std::string> BrowseForFolder(std::string_view title) override;
+
+  private:
+    // Runs `change` on the interface thread and returns its result (a default one once the
+    // window is closing and the call came from the worker).
+    template <typename F>
+    auto Apply(F&& change) {
+        using Result = decltype(change());
+        if (std::this_thread::get_id() == interfaceThread_) {
+            return change();
+        }
+        if constexpr (std::is_void_v<Result>) {
+            handover_.Call(change);
+        } else {
+            Result result{};
+            auto keep = [&] { result = change(); };
+            handover_.Call(keep);
+            return result;
+        }
+    }
+
+    void ShowNumber(ControlId id, std::uint32_t value);
+    void ShowFileUpdates();
+    std::optional<std::uint32_t>* HeldNumber(ControlId id);
+
+    Controls controls_;
+    ProgressDisplay progress_;
+    std::optional<std::uint32_t> heldChecked_;
+    std::optional<std::uint32_t> heldInfected_;
+    QTimer displayTimer_;
+    const std::thread::id interfaceThread_;
+    WorkerHandover handover_;
+};

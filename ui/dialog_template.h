@@ -1,0 +1,52 @@
+#pragma once
+
+#include <span>
+
+// The form of a dialog template: the dialog's frame and every control with its identifier,
+// kind, text, place and styles. Positions and sizes are dialog units, which the renderer turns
+// into pixels from the dialog font, so a template keeps its proportions at any font size.
+
+enum class ControlKind { PushButton, ListView, ProgressBar, StaticText };
+
+// The control styles that differ between the controls of our templates.
+enum ControlStyle : unsigned {
+    kTabStop = 1u << 0,        // reached with Tab
+    kGroup = 1u << 1,          // starts a group: arrow keys do not cross into the control
+    kBorder = 1u << 2,         // a thin frame around the control
+    kAlignRight = 1u << 3,     // static text flush right (left otherwise)
+    kDefaultButton = 1u << 4,  // the push button that Enter presses wherever the focus is
+};
+
+// The frame styles that differ between our two dialogs.
+enum DialogStyle : unsigned {
+    kMinimizeBox = 1u << 0,  // a minimise box in the caption
+    kAppWindow = 1u << 1,    // an entry of its own in the taskbar
+};
+
+// A rectangle in dialog units.
+struct DialogRect {
+    int x = 0;
+    int y = 0;
+    int cx = 0;
+    int cy = 0;
+};
+
+struct ControlTemplate {
+    ControlKind kind;
+    int id;
+    const char* name;  // the identifier's name; the widget's object name
+    const char* text;  // UTF-8; lists and progress bars keep it but do not show it
+    DialogRect rect;
+    unsigned styles;
+};
+
+struct DialogTemplate {
+    int id;
+    const char* caption;
+    DialogRect rect;
+    unsigned styles;
+    const char* fontName;
+    int fontPointSize;
+    // In template order, which is also the tab order.
+    std::span<const ControlTemplate> controls;
+};

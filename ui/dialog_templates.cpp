@@ -1,0 +1,67 @@
+#include "ui/dialog_templates.h"
+
+#include "scan/scan_window.h"
+
+namespace {
+
+constexpr unsigned kButton = kTabStop;
+constexpr unsigned kCaption = kGroup;
+constexpr unsigned kNumber = kGroup | kAlignRight;
+
+constexpr ControlTemplate kScanDialogControls[] = {
+    {ControlKind::PushButton, IDC_CHECK, "IDC_CHECK", "Проверить...", {201, 7, 50, 14}, kButton},
+    {ControlKind::PushButton, IDC_ABOUT, "IDC_ABOUT", "О программе...", {259, 7, 54, 14}, kButton},
+    {ControlKind::ListView,
+     IDC_RESULTS,
+     "IDC_RESULTS",
+     "List1",
+     {7, 7, 191, 99},
+     kBorder | kTabStop},
+    {ControlKind::ProgressBar,
+     IDC_PROGRESS,
+     "IDC_PROGRESS",
+     "Progress1",
+     {7, 112, 306, 8},
+     kBorder},
+    {ControlKind::StaticText, IDC_STATIC, "IDC_STATIC", "Проверено:", {201, 28, 61, 8}, kCaption},
+    {ControlKind::StaticText,
+     IDC_STATIC,
+     "IDC_STATIC",
+     "Инфицированных:",
+     {201, 40, 61, 8},
+     kCaption},
+    {ControlKind::StaticText, IDC_STATIC, "IDC_STATIC", "Исцелено:", {201, 52, 61, 8}, kCaption},
+    {ControlKind::StaticText, IDC_STATIC, "IDC_STATIC", "Удалено:", {201, 64, 61, 8}, kCaption},
+    {ControlKind::StaticText, IDC_CHECKED, "IDC_CHECKED", "0", {274, 28, 39, 9}, kNumber},
+    {ControlKind::StaticText, IDC_INFECTED, "IDC_INFECTED", "0", {274, 40, 39, 9}, kNumber},
+    {ControlKind::StaticText, IDC_CURED, "IDC_CURED", "0", {274, 52, 39, 9}, kNumber},
+    {ControlKind::StaticText, IDC_DELETED, "IDC_DELETED", "0", {274, 64, 39, 9}, kNumber},
+    {ControlKind::StaticText,
+     IDC_STATIC,
+     "IDC_STATIC",
+     "Время проверки:",
+     {201, 76, 61, 8},
+     kCaption},
+    {ControlKind::StaticText, IDC_TIME, "IDC_TIME", "0", {274, 76, 39, 9}, kNumber},
+};
+
+constexpr ControlTemplate kAboutBoxControls[] = {
+    {ControlKind::PushButton, IDOK, "IDOK", "OK", {34, 20, 50, 14}, kTabStop | kDefaultButton},
+    {ControlKind::StaticText,
+     IDC_STATIC,
+     "IDC_STATIC",
+     "Talmoro 1.0.0.1, сканер вирусов",
+     {7, 7, 106, 8},
+     kCaption},
+};
+
+}  // namespace
+
+const DialogTemplate g_scanDialogTemplate = {
+    IDD_SCAN_DIALOG, "Talmoro", {0, 0, 320, 127},    kMinimizeBox | kAppWindow,
+    "MS Sans Serif", 8,         kScanDialogControls,
+};
+
+const DialogTemplate g_aboutBoxTemplate = {
+    IDD_ABOUTBOX, "О программе...", {0, 0, 120, 41}, 0, "MS Sans Serif", 8, kAboutBoxControls,
+};

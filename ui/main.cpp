@@ -1,0 +1,14 @@
+#include <QApplication>
+
+#include "ui/program_icon.h"
+#include "ui/scan_app.h"
+#include "ui/version_info.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(kApplicationName));
+    QApplication::setApplicationVersion(QString::fromUtf8(kApplicationVersion));
+    QApplication::setWindowIcon(ProgramIcon());
+    theApp.InitInstance();
+    return 0;
+}

@@ -1,0 +1,78 @@
+#include "ui/results_model.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr int kColumnCount = static_cast<int>(std::size(kResultsColumns));
+
+}  // namespace
+
+ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int ResultsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : announced_;
+}
+
+int ResultsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= announced_) {
+        return {};
+    }
+    const ResultRow& row = *rows_[static_cast<std::size_t>(index.row())];
+    if (index.column() == 0) {
+        // For display only: the row keeps the system's bytes for the cure.
+        return QFile::decodeName(row.path.c_str());
+    }
+    return QString::fromStdString(row.status);
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        return QString::fromUtf8(kResultsColumns[section].heading);
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+void ResultsModel::Append(RowRef row) {
+    rows_.push_back(std::move(row));
+}
+
+void ResultsModel::Clear() {
+    beginResetModel();
+    rows_.clear();
+    announced_ = 0;
+    endResetModel();
+}
+
+void ResultsModel::SetStatus(const RowRef& row, std::string_view status) {
+    row->status = std::string(status);
+    if (row->index < rows_.size() && rows_[row->index] == row &&
+        static_cast<int>(row->index) < announced_) {
+        const QModelIndex cell = index(static_cast<int>(row->index), 1);
+        emit dataChanged(cell, cell, {Qt::DisplayRole});
+    }
+}
+
+RowRef ResultsModel::RowAt(std::size_t index) const {
+    return index < rows_.size() ? rows_[index] : nullptr;
+}
+
+void ResultsModel::AnnounceHeldRows() {
+    const int held = static_cast<int>(rows_.size());
+    if (held == announced_) {
+        return;
+    }
+    beginInsertRows(QModelIndex(), announced_, held - 1);
+    announced_ = held;
+    endInsertRows();
+}

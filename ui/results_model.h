@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <string_view>
+#include <vector>
+
+#include "scan/scan_window.h"
+
+// Heading and width in pixels of each column of the results list.
+struct ResultsColumn {
+    const char* heading;
+    int width;
+};
+inline constexpr ResultsColumn kResultsColumns[] = {{"Имя файла", 200}, {"Результат", 100}};
+
+// The rows of the results list: the file's path and its status.
+//
+// A row belongs to the model as soon as it is appended, but views hear of appended rows only
+// when AnnounceHeldRows() says so, which the window does at display rate: telling a view of each
+// row of a fast scan on its own would make it lay out again for every file. Views therefore see
+// rowCount() rows, the first of the held ones.
+class ResultsModel : public QAbstractTableModel {
+  public:
+    explicit ResultsModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void Append(RowRef row);
+    void Clear();
+    // Writes a new status into `row` and shows it, if the row is in the list.
+    void SetStatus(const RowRef& row, std::string_view status);
+
+    // Every row held, also those that views have not heard of yet.
+    std::size_t HeldRows() const { return rows_.size(); }
+    RowRef RowAt(std::size_t index) const;
+    // Tells the views of the rows appended since they last heard.
+    void AnnounceHeldRows();
+
+  private:
+    std::vector<RowRef> rows_;
+    int announced_ = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+#include <vector>
+
+#include "ui/dialog_template.h"
+#include "ui/dialog_units.h"
+
+struct RenderedControl {
+    int id;
+    QWidget* widget;
+};
+
+// The widgets that a template became, in template order.
+class RenderedDialog {
+  public:
+    RenderedDialog(DialogUnits units, std::vector<RenderedControl> controls)
+        : units_(units), controls_(std::move(controls)) {}
+
+    const DialogUnits& Units() const { return units_; }
+    const std::vector<RenderedControl>& Controls() const { return controls_; }
+
+    // The first control with identifier `id`, or null.
+    QWidget* Find(int id) const;
+    template <typename T>
+    T* Find(int id) const {
+        return qobject_cast<T*>(Find(id));
+    }
+
+  private:
+    DialogUnits units_;
+    std::vector<RenderedControl> controls_;
+};
+
+// Gives `dialog` the template's font, caption, frame and fixed size, and creates its controls as
+// children, placed in pixels of that font, with their texts, alignments and tab order. A list
+// view becomes a ResultsView.
+RenderedDialog RenderTemplate(QDialog& dialog, const DialogTemplate& dialogTemplate);
