@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::InListingOrder;
 using testing_support::TempDir;
 
 const std::string kAccessError = "Ошибка доступа, пропущен";
@@ -99,22 +100,6 @@ std::string Counters(unsigned checked, unsigned infected, unsigned cured = 0,
            "\nИнфицированных: " + std::to_string(infected) +
            "\nИсцелено: " + std::to_string(cured) + "\nУдалено: " + std::to_string(deleted) +
            "\nВремя проверки: 0\n";
-}
-
-// The entries of `names` in the folder's own enumeration order (which is not sorted).
-std::vector<std::string> InListingOrder(const fs::path& folder,
-                                        const std::vector<std::string>& names) {
-    std::vector<std::string> ordered;
-    DIR* dir = opendir(folder.c_str());
-    while (const dirent* entry = dir != nullptr ? readdir(dir) : nullptr) {
-        if (std::find(names.begin(), names.end(), entry->d_name) != names.end()) {
-            ordered.emplace_back(entry->d_name);
-        }
-    }
-    if (dir != nullptr) {
-        closedir(dir);
-    }
-    return ordered;
 }
 
 struct Expected {

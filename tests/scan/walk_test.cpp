@@ -24,40 +24,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::InListingOrder;
 using testing_support::RecordingWindow;
 using testing_support::TempDir;
 
 const std::string kAccessError = kStatusAccessError;
-
-// The names in a folder in the order the system enumerates them, without "." and "..".
-std::vector<std::string> Listing(const fs::path& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) {
-        ADD_FAILURE() << "cannot list " << folder;
-        return names;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    closedir(dir);
-    return names;
-}
-
-// The entries of `names`, in the folder's own enumeration order.
-std::vector<std::string> InListingOrder(const fs::path& folder,
-                                        const std::vector<std::string>& names) {
-    std::vector<std::string> ordered;
-    for (const std::string& name : Listing(folder)) {
-        if (std::find(names.begin(), names.end(), name) != names.end()) {
-            ordered.push_back(name);
-        }
-    }
-    return ordered;
-}
 
 struct PlannedEntry {
     std::string stem;

@@ -1,5 +1,8 @@
 #include "tests/support/temp_dir.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -40,6 +43,33 @@ std::filesystem::path TempDir::Write(const std::string& relative, const std::str
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Listing(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        throw std::runtime_error("cannot list " + folder.string());
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    closedir(dir);
+    return names;
+}
+
+std::vector<std::string> InListingOrder(const std::filesystem::path& folder,
+                                        const std::vector<std::string>& names) {
+    std::vector<std::string> ordered;
+    for (const std::string& name : Listing(folder)) {
+        if (std::find(names.begin(), names.end(), name) != names.end()) {
+            ordered.push_back(name);
+        }
+    }
+    return ordered;
 }
 
 }  // namespace testing_support

@@ -30,4 +30,11 @@ class TempDir {
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
 
+// The names in a folder in the order the system enumerates them (not sorted: most file systems
+// hash the names), without "." and "..".
+std::vector<std::string> Listing(const std::filesystem::path& folder);
+// The entries of `names`, in the folder's own enumeration order.
+std::vector<std::string> InListingOrder(const std::filesystem::path& folder,
+                                        const std::vector<std::string>& names);
+
 }  // namespace testing_support
