@@ -12,10 +12,10 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/dev/ui/talmoro
 fi
 
+echo "No display: scanning a demo tree with talmoro-scan instead of opening the window."
 demo=build/dev/demo-tree
 rm -rf "$demo"
-build/dev/tools/talmoro-demo-tree "$demo"
-echo "No display: scanning the demo tree with talmoro-scan instead of opening the window."
+build/dev/tools/talmoro-demo-tree "$demo" >/dev/null
 status=0
 build/dev/cli/talmoro-scan "$demo" || status=$?
 # 1 means viruses were found, which is what the demo tree is for.
