@@ -11,7 +11,8 @@ enum class ControlKind { PushButton, ListView, ProgressBar, StaticText };
 // The control styles that differ between the controls of our templates.
 enum ControlStyle : unsigned {
     kTabStop = 1u << 0,        // reached with Tab
-    kGroup = 1u << 1,          // starts a group: arrow keys do not cross into the control
+    kGroup = 1u << 1,          // starts a group; kept as the template has it, though only
+                               // static texts carry it and they never take the focus
     kBorder = 1u << 2,         // a thin frame around the control
     kAlignRight = 1u << 3,     // static text flush right (left otherwise)
     kDefaultButton = 1u << 4,  // the push button that Enter presses wherever the focus is

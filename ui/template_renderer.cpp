@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "ui/dialog_units.h"
 #include "ui/results_view.h"
 
 namespace {
@@ -108,5 +109,5 @@ RenderedDialog RenderTemplate(QDialog& dialog, const DialogTemplate& dialogTempl
         }
         controls.push_back({control.id, widget});
     }
-    return RenderedDialog(units, std::move(controls));
+    return RenderedDialog(std::move(controls));
 }

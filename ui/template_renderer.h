@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "ui/dialog_template.h"
-#include "ui/dialog_units.h"
 
 struct RenderedControl {
     int id;
@@ -14,10 +13,9 @@ struct RenderedControl {
 // The widgets that a template became, in template order.
 class RenderedDialog {
   public:
-    RenderedDialog(DialogUnits units, std::vector<RenderedControl> controls)
-        : units_(units), controls_(std::move(controls)) {}
+    explicit RenderedDialog(std::vector<RenderedControl> controls)
+        : controls_(std::move(controls)) {}
 
-    const DialogUnits& Units() const { return units_; }
     const std::vector<RenderedControl>& Controls() const { return controls_; }
 
     // The first control with identifier `id`, or null.
@@ -28,7 +26,6 @@ class RenderedDialog {
     }
 
   private:
-    DialogUnits units_;
     std::vector<RenderedControl> controls_;
 };
 

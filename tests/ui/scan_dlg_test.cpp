@@ -12,6 +12,7 @@
 #include "tests/ui/dialog_driver.h"
 #include "ui/about_dlg.h"
 #include "ui/dialog_templates.h"
+#include "ui/dialog_units.h"
 #include "ui/results_view.h"
 
 namespace {
