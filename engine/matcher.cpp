@@ -12,15 +12,9 @@ namespace engine {
 
 namespace {
 
-// Bytes at the end of a block that may begin a signature not yet whole in the buffer; they are
-// judged again with the next block in front of them.
-constexpr std::size_t kCarry = kMaxPattern - 1;
-// Room kept before each block for the carried bytes; a multiple of 64 so that every read lands
-// on a cache-line boundary.
-constexpr std::size_t kCarryRoom = 64;
-static_assert(kCarry <= kCarryRoom);
-// Before the end of a stream the filter judges every position that is not carried.
-static_assert(kFilterReach - 1 <= kCarry);
+// Before the end of a stream the filter judges every position that is not carried over to the
+// next block (the last kMaxPattern - 1).
+static_assert(kFilterReach - 1 <= kMaxPattern - 1);
 
 // The lowest virus index whose signature lies whole at the start of bytes[0, avail), or
 // SCAN_CLEAN.
@@ -69,25 +63,33 @@ int MatchBytes(std::span<const std::uint8_t> bytes, const CandidateFilter& filte
 
 int MatchStream(const BlockReader& read, std::size_t blockSize, const CandidateFilter& filter) {
     std::uint8_t* const block = ScanBuffer(kCarryRoom + blockSize) + kCarryRoom;
-    std::size_t carried = 0;
+    StreamMatcher matcher(filter);
     for (;;) {
         const std::ptrdiff_t got = read(block, blockSize);
         if (got < 0) {
             return SCAN_ACCESS_ERROR;
         }
-        const std::uint8_t* data = block - carried;
-        const std::size_t size = carried + static_cast<std::size_t>(got);
-        const bool end = got == 0;
-        // Before the end, a position is settled only when the longest signature would fit
-        // after it; the rest waits for the next block.
-        const std::size_t settled = end ? size : (size > kCarry ? size - kCarry : 0);
-        const int found = FindEarliest(data, size, settled, filter.find);
-        if (found != SCAN_CLEAN || end) {
-            return found;
+        if (const std::optional<int> found = matcher.Feed(block, static_cast<std::size_t>(got))) {
+            return *found;
         }
-        carried = size - settled;
-        std::memmove(block - carried, data + settled, carried);
     }
+}
+
+std::optional<int> StreamMatcher::Feed(std::uint8_t* block, std::size_t got) {
+    std::uint8_t* const data = block - carried_;
+    std::memcpy(data, carry_.data(), carried_);
+    const std::size_t size = carried_ + got;
+    const bool end = got == 0;
+    // Before the end, a position is settled only when the longest signature would fit after it;
+    // the rest waits for the next block.
+    const std::size_t settled = end ? size : (size > kCarry ? size - kCarry : 0);
+    const int found = FindEarliest(data, size, settled, filter_.find);
+    if (found != SCAN_CLEAN || end) {
+        return found;
+    }
+    carried_ = size - settled;
+    std::memcpy(carry_.data(), data + settled, carried_);
+    return std::nullopt;
 }
 
 }  // namespace engine

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "engine/candidate_filter.h"
+#include "engine/signatures.h"
 
 namespace engine {
 
@@ -26,5 +29,32 @@ int MatchBytes(std::span<const std::uint8_t> bytes,
 // was already certain from the bytes before it.
 int MatchStream(const BlockReader& read, std::size_t blockSize = kScanBlockSize,
                 const CandidateFilter& filter = FastestFilter());
+
+// Room that a stream's buffer keeps free before each block, for the bytes of the block before
+// that are still undecided; a multiple of 64 so that every block begins on a cache-line boundary.
+inline constexpr std::size_t kCarryRoom = 64;
+
+// The matching of one stream that arrives block by block in buffers of the caller's: the result
+// of MatchStream, with the reading left to the caller (who may read ahead on another thread).
+class StreamMatcher {
+  public:
+    explicit StreamMatcher(const CandidateFilter& filter = FastestFilter()) : filter_(filter) {}
+
+    // Matches the next `got` bytes of the stream, which lie at `block`; 0 bytes is the end of the
+    // stream. The kCarryRoom bytes before `block` are the matcher's to write, and the bytes of
+    // the block are not needed after the call. Gives the scan result once it is certain (always
+    // at the end).
+    std::optional<int> Feed(std::uint8_t* block, std::size_t got);
+
+  private:
+    // A signature may begin in the last bytes of a block without being whole in it yet; they
+    // are judged again with the next block behind them.
+    static constexpr std::size_t kCarry = kMaxPattern - 1;
+    static_assert(kCarry <= kCarryRoom);
+
+    const CandidateFilter& filter_;
+    std::array<std::uint8_t, kCarry> carry_{};
+    std::size_t carried_ = 0;
+};
 
 }  // namespace engine

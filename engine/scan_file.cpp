@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "engine/matcher.h"
+#include "engine/prefetched_match.h"
 
 namespace {
 
@@ -22,24 +24,9 @@ int OpenForScan(int dirFd, const char* name) {
     return fd;
 }
 
-// Only a regular file has an end: a device, FIFO or socket could be read forever or block.
-int ScanOpened(int fd, platform::FileId* id) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return SCAN_ACCESS_ERROR;
-    }
-    if (id != nullptr) {
-        *id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    }
-    const int result = ScanDescriptor(fd);
-    close(fd);
-    return result;
-}
-
-}  // namespace
-
-int ScanDescriptor(int fd) {
+// The whole content of `fd`, whose size was `fileSize` when the scan began; the size only picks
+// the way of reading, and the content ends where a read first finds nothing, wherever that is.
+int ScanSized(int fd, std::uint64_t fileSize) {
     // pread keeps the descriptor's own offset where its owner left it.
     off_t offset = 0;
     auto read = [fd, &offset](std::uint8_t* dest, std::size_t size) -> std::ptrdiff_t {
@@ -54,7 +41,34 @@ int ScanDescriptor(int fd) {
             }
         }
     };
+    if (fileSize >= engine::PrefetchThreshold()) {
+        return engine::MatchPrefetched(read);
+    }
     return engine::MatchStream(read);
+}
+
+// Only a regular file has an end: a device, FIFO or socket could be read forever or block.
+int ScanOpened(int fd, platform::FileId* id) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return SCAN_ACCESS_ERROR;
+    }
+    if (id != nullptr) {
+        *id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    }
+    const int result = ScanSized(fd, static_cast<std::uint64_t>(st.st_size));
+    close(fd);
+    return result;
+}
+
+}  // namespace
+
+int ScanDescriptor(int fd) {
+    // Without a size, the file is read the way that suits small files, which suits any.
+    struct stat st {};
+    const std::uint64_t size = fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return ScanSized(fd, size);
 }
 
 int ScanFileAt(int dirFd, const char* name, platform::FileId* id) {

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
-#include <limits>
-#include <random>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -15,17 +13,17 @@
 #include "engine/scan_file.h"
 #include "engine/signatures.h"
 #include "tests/engine/reference_matcher.h"
+#include "tests/engine/test_streams.h"
 
 namespace {
 
 using engine::CandidateFilter;
+using engine_testing::BusyBytes;
+using engine_testing::Bytes;
+using engine_testing::kNoFailure;
+using engine_testing::Planted;
 using engine_testing::ReferenceScan;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Signature(int index) {
-    const VirusSignature& sig = g_signatures[index];
-    return Bytes(sig.abPattern, sig.abPattern + sig.cbPattern);
-}
+using engine_testing::Signature;
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes all;
@@ -35,52 +33,16 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-// `bytes` with `insert` written over them from `at` on.
-Bytes Planted(Bytes bytes, const Bytes& insert, std::size_t at) {
-    std::copy(insert.begin(), insert.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
-    return bytes;
-}
-
 // `sig` with its byte `at` changed.
 Bytes Changed(Bytes sig, std::size_t at) {
     sig[at] ^= 0xFF;
     return sig;
 }
 
-constexpr std::size_t kNoFailure = std::numeric_limits<std::size_t>::max();
-
-// A stream over `bytes` that hands out pieces of the sizes in `pieces` in turn (never more than
-// asked), and fails every read once `failAt` bytes have been handed out.
-class FakeStream {
-  public:
-    FakeStream(const Bytes& bytes, std::vector<std::size_t> pieces, std::size_t failAt)
-        : bytes_(bytes), pieces_(std::move(pieces)), failAt_(failAt) {}
-
-    std::ptrdiff_t Read(std::uint8_t* dest, std::size_t size) {
-        if (pos_ >= failAt_) {
-            return -1;
-        }
-        const std::size_t piece = pieces_[turn_++ % pieces_.size()];
-        const std::size_t n = std::min({size, piece, bytes_.size() - pos_, failAt_ - pos_});
-        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(pos_), n, dest);
-        pos_ += n;
-        return static_cast<std::ptrdiff_t>(n);
-    }
-
-  private:
-    const Bytes& bytes_;
-    std::vector<std::size_t> pieces_;
-    std::size_t failAt_;
-    std::size_t pos_ = 0;
-    std::size_t turn_ = 0;
-};
-
 int Stream(const Bytes& bytes, std::size_t blockSize, const CandidateFilter& filter,
            std::vector<std::size_t> pieces = {kNoFailure}, std::size_t failAt = kNoFailure) {
-    FakeStream stream(bytes, std::move(pieces), failAt);
-    return engine::MatchStream(
-        [&stream](std::uint8_t* dest, std::size_t size) { return stream.Read(dest, size); },
-        blockSize, filter);
+    return engine_testing::MatchFake(engine::MatchStream, bytes, blockSize, filter,
+                                     std::move(pieces), failAt);
 }
 
 // Block sizes that put block edges everywhere: below, at and above the longest signature, and
@@ -173,55 +135,6 @@ TEST(MatcherTest, OneChangedByteAnywhereHidesTheSignature) {
     }
 }
 
-// Random bytes in which the signatures' own bytes, and especially their first bytes, are
-// frequent, so that attempts begin, run on and fail all the time.
-class BusyBytes {
-  public:
-    explicit BusyBytes(std::uint32_t seed) : random_(seed) {
-        for (int i = 0; i < kVirusCount; ++i) {
-            const Bytes sig = Signature(i);
-            patternBytes_.insert(patternBytes_.end(), sig.begin(), sig.end());
-        }
-    }
-
-    Bytes Make(std::size_t size) {
-        Bytes bytes(size);
-        for (std::uint8_t& b : bytes) {
-            const auto kind = Below(4);
-            if (kind == 0) {
-                b = static_cast<std::uint8_t>(Below(256));
-            } else if (kind == 1) {
-                b = g_signatures[Below(kVirusCount)].abPattern[0];
-            } else {
-                b = patternBytes_[Below(patternBytes_.size())];
-            }
-        }
-        return bytes;
-    }
-
-    // A signature, cut short or with one byte changed unless `whole`.
-    Bytes Piece(int index, bool whole) {
-        Bytes sig = Signature(index);
-        if (!whole) {
-            if (Below(2) == 0) {
-                sig.resize(1 + Below(sig.size() - 1));
-            } else {
-                sig[Below(sig.size())] ^= static_cast<std::uint8_t>(1 + Below(255));
-            }
-        }
-        return sig;
-    }
-
-    std::size_t Below(std::size_t n) {
-        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
-    }
-    int Below(int n) { return static_cast<int>(Below(static_cast<std::size_t>(n))); }
-
-  private:
-    std::mt19937 random_;
-    Bytes patternBytes_;
-};
-
 TEST(MatcherTest, SignaturesAndNearMissesAtEveryBlockEdge) {
     BusyBytes busy(20240611);
     for (const std::size_t block : {std::size_t{32}, std::size_t{45}, std::size_t{64}}) {
@@ -262,13 +175,7 @@ TEST(MatcherTest, AgreesWithTheByteByByteMatcherOnRandomData) {
     for (int round = 0; round < 1500; ++round) {
         const std::size_t size =
             busy.Below(2) == 0 ? busy.Below(std::size_t{120}) : busy.Below(std::size_t{3000});
-        Bytes bytes = busy.Make(size);
-        for (int planted = busy.Below(4); planted > 0 && size > 0; --planted) {
-            const Bytes piece = busy.Piece(busy.Below(kVirusCount), busy.Below(3) == 0);
-            const std::size_t at = busy.Below(size);
-            std::copy_n(piece.begin(), std::min(piece.size(), size - at),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(at));
-        }
+        const Bytes bytes = busy.MakePlanted(size);
         const int expected = ReferenceScan(bytes);
         ++seen[expected == SCAN_CLEAN ? kVirusCount : static_cast<std::size_t>(expected)];
         const std::vector<std::size_t> blocks = {1 + busy.Below(std::size_t{200}), 4096};

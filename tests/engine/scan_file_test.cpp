@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 #include "engine/matcher.h"
+#include "engine/prefetched_match.h"
 #include "engine/signatures.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,6 +38,24 @@ std::size_t OpenDescriptorCount() {
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
+// Files from this size on are read ahead for as long as it lives.
+class ScopedPrefetchThreshold {
+  public:
+    explicit ScopedPrefetchThreshold(std::uint64_t bytes) : saved_(engine::PrefetchThreshold()) {
+        engine::SetPrefetchThreshold(bytes);
+    }
+    ~ScopedPrefetchThreshold() { engine::SetPrefetchThreshold(saved_); }
+    ScopedPrefetchThreshold(const ScopedPrefetchThreshold&) = delete;
+    ScopedPrefetchThreshold& operator=(const ScopedPrefetchThreshold&) = delete;
+
+  private:
+    std::uint64_t saved_;
+};
+
+// Every file read ahead, and none.
+constexpr std::uint64_t kAlwaysAhead = 0;
+constexpr std::uint64_t kNeverAhead = std::numeric_limits<std::uint64_t>::max();
+
 class ScanFileTest : public ::testing::Test {
   protected:
     TempDir dir;
@@ -42,6 +63,7 @@ class ScanFileTest : public ::testing::Test {
 
 TEST_F(ScanFileTest, ReadsRegularFilesAcrossBlocksToTheirEnd) {
     constexpr std::size_t kBlock = engine::kScanBlockSize;
+    constexpr std::size_t kAhead = engine::kPrefetchBlockSize;
     struct Case {
         const char* name;
         Bytes bytes;
@@ -55,10 +77,19 @@ TEST_F(ScanFileTest, ReadsRegularFilesAcrossBlocksToTheirEnd) {
         {"ends-with-it.exe", WithSignature(kBlock + 20, 5, kBlock), 5},
         {"ends-at-block.exe", WithSignature(kBlock, 1, kBlock - 20), 1},
         {"cut-at-end.com", WithSignature(kBlock + 19, 5, kBlock), SCAN_CLEAN},
+        // Far enough that the buffers of the read-ahead have all been used and refilled.
+        {"late-clean.exe", Bytes(9 * kAhead + 77, 0x90), SCAN_CLEAN},
+        {"late-straddles.exe", WithSignature(9 * kAhead, 2, 7 * kAhead - 9), 2},
+        {"late-ends-with-it.com", WithSignature(8 * kAhead + 23, 3, 8 * kAhead), 3},
     };
-    for (const Case& c : cases) {
-        const fs::path file = dir.Write(c.name, c.bytes);
-        EXPECT_EQ(ScanFile(file.string()), c.expected) << c.name;
+    for (const std::uint64_t threshold : {kNeverAhead, kAlwaysAhead}) {
+        const ScopedPrefetchThreshold ahead(threshold);
+        const std::size_t descriptors = OpenDescriptorCount();
+        for (const Case& c : cases) {
+            const fs::path file = dir.Write(c.name, c.bytes);
+            EXPECT_EQ(ScanFile(file.string()), c.expected) << c.name << ", threshold " << threshold;
+        }
+        EXPECT_EQ(OpenDescriptorCount(), descriptors);
     }
 }
 
@@ -96,12 +127,15 @@ TEST_F(ScanFileTest, ScanFileAtFollowsLinksToRegularFilesAndReportsTheirIdentity
 
 TEST_F(ScanFileTest, ScanDescriptorReadsFromTheStartAndLeavesTheOffsetAlone) {
     const fs::path file = dir.Write("prog.exe", WithSignature(engine::kScanBlockSize + 100, 2, 0));
-    const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(lseek(fd, 77, SEEK_SET), 77);
-    EXPECT_EQ(ScanDescriptor(fd), 2);
-    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 77);
-    close(fd);
+    for (const std::uint64_t threshold : {kNeverAhead, kAlwaysAhead}) {
+        const ScopedPrefetchThreshold ahead(threshold);
+        const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(lseek(fd, 77, SEEK_SET), 77);
+        EXPECT_EQ(ScanDescriptor(fd), 2) << "threshold " << threshold;
+        EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 77) << "threshold " << threshold;
+        close(fd);
+    }
 }
 
 }  // namespace
