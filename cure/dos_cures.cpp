@@ -1,13 +1,12 @@
 #include "cure/dos_cures.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <string_view>
 
 #include "cure/cure_endings.h"
 #include "cure/little_endian.h"
 #include "platform/file_ops.h"
+#include "platform/path_suffix.h"
 
 namespace {
 
@@ -16,18 +15,6 @@ constexpr std::int64_t kComSavedAt = 306;  // in the body
 constexpr std::int64_t kParasiticBody = 815;
 constexpr std::int64_t kParasiticSavedAt = 86;  // in the body: IP, CS, SP, SS
 constexpr std::size_t kCompanionInverted = 10;
-
-bool EndsWithExeCaseless(std::string_view name) {
-    constexpr std::string_view kExe = ".exe";
-    const auto sameLetter = [](char want, char c) {
-        return want == (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    };
-    if (name.size() < kExe.size()) {
-        return false;
-    }
-    const std::string_view tail = name.substr(name.size() - kExe.size());
-    return std::equal(kExe.begin(), kExe.end(), tail.begin(), tail.end(), sameLetter);
-}
 
 }  // namespace
 
@@ -54,17 +41,13 @@ void CureComVirus(const CureTarget& target, const RowRef& row) {
 
 void CureCompanion(const CureTarget& target, const RowRef& row) {
     const std::string& name = target.Name();
-    if (!EndsWithExeCaseless(name)) {
+    if (!platform::EndsWithAsciiCaseless(name, ".exe")) {
         DeleteIncurable(target, row);
         return;
     }
     const std::string ovlName = name.substr(0, name.size() - 3) + "OVL";
     if (!platform::Exists(target.FolderFd(), ovlName)) {
         DeleteIncurable(target, row);
-        return;
-    }
-    // The OVL file takes the place of the infected one, so that one must be the checked file.
-    if (!target.IsOpen()) {
         return;
     }
     // Only a regular file of its own is moved: a link or a FIFO there must never make the cure

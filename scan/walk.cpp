@@ -8,6 +8,7 @@
 #include "engine/scan_file.h"
 #include "engine/signatures.h"
 #include "platform/file_find.h"
+#include "platform/path_suffix.h"
 #include "scan/scan_hold.h"
 #include "scan/scan_state.h"
 #include "scan/status_texts.h"
@@ -18,24 +19,12 @@ namespace {
 // which would repeat the same folders until the paths grew past every limit.
 using Ancestors = std::vector<platform::FileId>;
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EndsWithCaseless(std::string_view text, std::string_view suffix) {
-    if (text.size() < suffix.size()) {
-        return false;
-    }
-    text.remove_prefix(text.size() - suffix.size());
-    return std::equal(text.begin(), text.end(), suffix.begin(),
-                      [](char a, char b) { return AsciiLower(a) == b; });
-}
-
 // The candidate test is on the last four characters of the full path. Those are the name's own
 // when it has four or more; a shorter name puts the separator among them, which neither suffix
 // holds. So the name decides alone, and no path is built for an entry that is skipped.
 bool IsCandidate(std::string_view name) {
-    return EndsWithCaseless(name, ".exe") || EndsWithCaseless(name, ".com");
+    return platform::EndsWithAsciiCaseless(name, ".exe") ||
+           platform::EndsWithAsciiCaseless(name, ".com");
 }
 
 const char* StatusText(int result) {
