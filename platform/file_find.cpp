@@ -45,7 +45,12 @@ bool FileFind::Open(int atFd, const char* name, std::string folder) {
         errno = error;
         return false;
     }
+    // Exactly one separator before each name, however many the folder's path ends with.
     prefix_ = std::move(folder);
+    while (prefix_.size() > 1 && prefix_.back() == kPathSeparator &&
+           prefix_[prefix_.size() - 2] == kPathSeparator) {
+        prefix_.pop_back();
+    }
     if (prefix_.empty() || prefix_.back() != kPathSeparator) {
         prefix_ += kPathSeparator;
     }

@@ -184,6 +184,7 @@ TEST_F(WalkTest, FolderWithOrWithoutFinalSeparatorGivesTheSamePaths) {
     const auto plain = ScanRows(tree.str());
     EXPECT_EQ(plain.size(), 2u);
     EXPECT_EQ(ScanRows(tree.str() + "/"), plain);
+    EXPECT_EQ(ScanRows(tree.str() + "//"), plain);
 }
 
 TEST_F(WalkTest, InfectedFileShowsVirusNameThenInfectedThenCheckedCount) {
