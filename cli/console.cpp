@@ -91,7 +91,16 @@ void Console::ShowProgress(std::string_view line) {
         FlushOutput();
     }
     std::string text(kReturnAndErase);
+    const std::size_t start = text.size();
     text += FitFromTheEnd(line, TerminalColumns() - 1);
+    // A name may hold any byte: control characters in it must not move the cursor or drive
+    // the terminal.
+    for (std::size_t i = start; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            text[i] = '?';
+        }
+    }
     WriteAll(STDERR_FILENO, text);
     progressShown_ = true;
 }

@@ -253,17 +253,28 @@ TEST(CliTest, NameBytesThatAreNoUtf8ArePrintedRaw) {
 }
 
 // On a terminal stderr shows progress, which is gone at the end; stdout is unchanged.
+// Runs talmoro-scan on `folder` with stderr on a terminal; `shown` receives what the terminal
+// got.
+Outcome RunOnTerminal(const std::string& folder, std::string& shown) {
+    int master = -1;
+    int terminal = -1;
+    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    const Outcome outcome = RunScanner({folder}, {.stderrFd = terminal, .directory = {}});
+    close(terminal);
+    shown = ReadAll(master);
+    close(master);
+    return outcome;
+}
+
 TEST(CliTest, ProgressOnATerminalLeavesStdoutAlone) {
     TempDir tree;
     tree.Write("a.exe", "clean");
     tree.Write("sub/b.com", kComVirus);
-    int master = -1;
-    int terminal = -1;
-    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
-    const Outcome outcome = RunScanner({tree.str()}, {.stderrFd = terminal, .directory = {}});
-    close(terminal);
-    const std::string shown = ReadAll(master);
-    close(master);
+    std::string shown;
+    const Outcome outcome = RunOnTerminal(tree.str(), shown);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out.substr(outcome.out.size() - Counters(2, 1).size()), Counters(2, 1));
     EXPECT_NE(shown.find("1/2"), std::string::npos) << shown;
@@ -271,6 +282,16 @@ TEST(CliTest, ProgressOnATerminalLeavesStdoutAlone) {
     ASSERT_GE(shown.size(), erase.size());
     EXPECT_EQ(shown.substr(shown.size() - erase.size()), erase) << shown;
     EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+}
+
+// A folder name can hold any byte; on the progress line control characters become "?".
+TEST(CliTest, ProgressLineShowsNoControlCharactersOfNames) {
+    TempDir tree;
+    tree.Write("esc\x1b[2J\rx/c.exe", "clean");
+    std::string shown;
+    const Outcome outcome = RunOnTerminal(tree.str(), shown);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(shown.find("esc?[2J?x"), std::string::npos) << shown;
 }
 
 // --cure cures the infected rows in row order after the scan; each status a cure writes is
