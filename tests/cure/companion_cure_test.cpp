@@ -186,6 +186,22 @@ TEST_F(CompanionCure, FailedWriteAfterTheRenameIsAnAccessError) {
     ExpectOutcome(row, kStatusAccessError, 0, 0);
 }
 
+// The program comes back from the OVL file whether or not the infected one can be read.
+TEST_F(CompanionCure, InfectedFileThatCannotBeReadIsStillReplaced) {
+    const Bytes program = samples::CleanProgram(50);
+    const samples::CompanionPair pair = samples::CompanionInfected(program);
+    const std::string path = Write("PROG.EXE", pair.infected);
+    const std::string ovl = Write("PROG.OVL", pair.ovl);
+    const RowRef row = ScannedRow(path);
+    platform::SetFileFaultForTesting(FailNth(platform::FileOp::OpenRead));
+
+    Cure(row);
+
+    EXPECT_EQ(ReadFile(path), program);
+    EXPECT_FALSE(EntryExists(ovl));
+    ExpectOutcome(row, kStatusCured, 1, 0);
+}
+
 TEST_F(CompanionCure, OvlThatCannotBeOpenedOrReadEndsWithNoChange) {
     for (const platform::FileOp op : {platform::FileOp::OpenWrite, platform::FileOp::Read}) {
         const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));

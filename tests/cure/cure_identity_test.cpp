@@ -120,7 +120,8 @@ TEST_P(EachVirus, SecondCureOfTheSameFileChangesNothing) {
 }
 
 // A file gone since the scan: where the cure would delete it (a size of -1 sends the
-// parasitic cure there), the failed removal shows; the other cures end with no change.
+// parasitic cure there), the failed removal shows; the companion cure still puts the program
+// back from its OVL file; the other cures end with no change.
 TEST_P(EachVirus, FileGoneSinceTheScan) {
     const std::string path = WriteInfected("d");
     const RowRef row = ScannedRow(path);
@@ -129,6 +130,11 @@ TEST_P(EachVirus, FileGoneSinceTheScan) {
     Cure(row);
 
     const std::string virus = GetParam().virus;
+    if (virus == "Companion") {
+        ExpectOutcome(row, kStatusCured, 1, 0);
+        EXPECT_TRUE(EntryExists(path));
+        return;
+    }
     const bool removes = GetParam().deletes || virus == "Parasitic";
     ExpectOutcome(row, removes ? kStatusAccessError : virus, 0, 0);
     EXPECT_FALSE(EntryExists(path));

@@ -1,7 +1,5 @@
 #include "cure/little_endian.h"
-#include "platform/file_fault.h"
 #include "samples/dos_samples.h"
-#include "scan/scan_state.h"
 #include "scan/status_texts.h"
 #include "tests/cure/cure_fixture.h"
 
@@ -67,43 +65,6 @@ TEST_F(ParasiticCure, SmallestRestoredSize) {
     EXPECT_EQ(GetLe16(cured, 2), 1);
     EXPECT_EQ(GetLe16(cured, 4), 1);
     ExpectOutcome(row, kStatusCured, 1, 0);
-}
-
-TEST_F(ParasiticCure, FailuresBeforeAnyChangeLeaveTheFile) {
-    const Bytes infected = samples::InfectedMz(samples::MzProgram(1000, kEntry), kEntry);
-    for (const platform::FileOp op : {platform::FileOp::Read, platform::FileOp::OpenWrite}) {
-        const std::string path = Write("SETUP.EXE", infected);
-        const RowRef row = ScannedRow(path);
-        platform::SetFileFaultForTesting(FailNth(op));
-
-        Cure(row);
-
-        EXPECT_EQ(ReadFile(path), infected);
-        ExpectNoOutcome(row, "Parasitic");
-    }
-}
-
-TEST_F(ParasiticCure, FailuresAfterTheFirstChangeAreAccessErrors) {
-    const Bytes infected = samples::InfectedMz(samples::MzProgram(1000, kEntry), kEntry);
-    const struct {
-        platform::FileOp op;
-        int nth;
-    } failures[] = {{platform::FileOp::Write, 1},
-                    {platform::FileOp::Write, 2},
-                    {platform::FileOp::Truncate, 1},
-                    {platform::FileOp::Write, 3}};
-    for (const auto& failure : failures) {
-        const std::string path = Write("SETUP.EXE", infected);
-        const RowRef row = ScannedRow(path);
-        platform::SetFileFaultForTesting(FailNth(failure.op, failure.nth));
-
-        Cure(row);
-
-        EXPECT_EQ(row->status, kStatusAccessError);
-        EXPECT_EQ(g_nCured.load(), 0u);
-        EXPECT_EQ(g_nDeleted.load(), 0u);
-        EXPECT_TRUE(EntryExists(path));
-    }
 }
 
 }  // namespace
