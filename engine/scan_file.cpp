@@ -26,10 +26,13 @@ int OpenForScan(int dirFd, const char* name) {
 
 // The whole content of `fd`, whose size was `fileSize` when the scan began; the size only picks
 // the way of reading, and the content ends where a read first finds nothing, wherever that is.
-int ScanSized(int fd, std::uint64_t fileSize) {
+int ScanSized(int fd, std::uint64_t fileSize, const std::atomic<bool>* cancel) {
     // pread keeps the descriptor's own offset where its owner left it.
     off_t offset = 0;
-    auto read = [fd, &offset](std::uint8_t* dest, std::size_t size) -> std::ptrdiff_t {
+    auto read = [fd, &offset, cancel](std::uint8_t* dest, std::size_t size) -> std::ptrdiff_t {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            return -1;
+        }
         for (;;) {
             const ssize_t got = pread(fd, dest, size, offset);
             if (got >= 0) {
@@ -48,7 +51,7 @@ int ScanSized(int fd, std::uint64_t fileSize) {
 }
 
 // Only a regular file has an end: a device, FIFO or socket could be read forever or block.
-int ScanOpened(int fd, platform::FileId* id) {
+int ScanOpened(int fd, platform::FileId* id, const std::atomic<bool>* cancel) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
@@ -57,7 +60,7 @@ int ScanOpened(int fd, platform::FileId* id) {
     if (id != nullptr) {
         *id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     }
-    const int result = ScanSized(fd, static_cast<std::uint64_t>(st.st_size));
+    const int result = ScanSized(fd, static_cast<std::uint64_t>(st.st_size), cancel);
     close(fd);
     return result;
 }
@@ -68,12 +71,12 @@ int ScanDescriptor(int fd) {
     // Without a size, the file is read the way that suits small files, which suits any.
     struct stat st {};
     const std::uint64_t size = fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    return ScanSized(fd, size);
+    return ScanSized(fd, size, nullptr);
 }
 
-int ScanFileAt(int dirFd, const char* name, platform::FileId* id) {
+int ScanFileAt(int dirFd, const char* name, platform::FileId* id, const std::atomic<bool>* cancel) {
     const int fd = OpenForScan(dirFd, name);
-    return fd < 0 ? SCAN_ACCESS_ERROR : ScanOpened(fd, id);
+    return fd < 0 ? SCAN_ACCESS_ERROR : ScanOpened(fd, id, cancel);
 }
 
 int ScanFile(const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "platform/file_id.h"
@@ -14,8 +15,11 @@ inline constexpr int SCAN_CLEAN = -1;         // none of the six signatures occu
 int ScanFile(const std::string& path);
 
 // The same for the entry `name` of the open folder `dirFd`; `id` receives the identity of the
-// file as it was opened (left alone when it could not be opened).
-int ScanFileAt(int dirFd, const char* name, platform::FileId* id);
+// file as it was opened (left alone when it could not be opened). Once `cancel` is set, the
+// scan stops reading at its next block and the file counts as unreadable: a large file, or one
+// on a stalled medium, must not keep a closing window waiting.
+int ScanFileAt(int dirFd, const char* name, platform::FileId* id,
+               const std::atomic<bool>* cancel = nullptr);
 
 // Matches the whole content of an already open regular file, from offset 0 to its end,
 // without moving the descriptor's own offset.

@@ -93,7 +93,8 @@ void ScanFolder(std::string folder) {
         update.progressPos = g_wFiles;
         update.row = std::make_shared<ResultRow>();
         update.row->index = g_wFiles;
-        const int result = ScanFileAt(find.FolderFd(), find.GetFileName(), &update.row->id);
+        const int result =
+            ScanFileAt(find.FolderFd(), find.GetFileName(), &update.row->id, &g_bAbort);
         update.row->path = find.GetFilePath();
         update.row->status = StatusText(result);
         if (result >= 0) {

@@ -138,4 +138,19 @@ TEST_F(ScanFileTest, ScanDescriptorReadsFromTheStartAndLeavesTheOffsetAlone) {
     }
 }
 
+// A cancelled scan reads no further and reports the file as unreadable, whichever way it reads.
+TEST_F(ScanFileTest, CancelledScanStopsReadingAndCountsAsAccessError) {
+    dir.Write("prog.exe", WithSignature(engine::kScanBlockSize * 3, 4, engine::kScanBlockSize * 2));
+    const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (const std::uint64_t threshold : {kNeverAhead, kAlwaysAhead}) {
+        const ScopedPrefetchThreshold ahead(threshold);
+        std::atomic<bool> cancel{false};
+        EXPECT_EQ(ScanFileAt(folder, "prog.exe", nullptr, &cancel), 4);
+        cancel = true;
+        EXPECT_EQ(ScanFileAt(folder, "prog.exe", nullptr, &cancel), SCAN_ACCESS_ERROR);
+    }
+    close(folder);
+}
+
 }  // namespace
