@@ -155,8 +155,8 @@ TEST(WorkerHandoverTest, EventLoopKeepsTurningWhileFlooded) {
     ticks = 0;
     const long floodedFrom = calls;
     EXPECT_TRUE(ProcessEventsUntil([&] { return ticks >= 5; }));
+    EXPECT_GT(calls.load(), floodedFrom);  // and the calls went on meanwhile
     stop = true;
-    EXPECT_TRUE(ProcessEventsUntil([&] { return calls > floodedFrom; }));
     handover.Close();
     worker.join();
 }
