@@ -8,6 +8,7 @@
 #include <map>
 
 #include "samples/dos_samples.h"
+#include "scan/scan_hold.h"
 #include "scan/scan_state.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/dialog_driver.h"
@@ -50,11 +51,14 @@ class CureGuiTest : public ::testing::Test, public DialogFixture {
     // Double-clicks the row of `name`; a question it asks is answered `ok`. Returns whether
     // the question was asked.
     bool DoubleClick(const std::string& name, bool ok = false) {
+        return DoubleClickAt(RowOf(name), ok);
+    }
+    bool DoubleClickAt(int row, bool ok = false) {
         const std::size_t asked = prompter.questions.size();
         if (ok) {
             prompter.QueueAnswer(true);
         }
-        DoubleClickRow(dlg, RowOf(name));
+        DoubleClickRow(dlg, row);
         return prompter.questions.size() > asked;
     }
 
@@ -120,10 +124,18 @@ TEST_F(CureGuiTest, CureDuringAScanWorksOnTheRowAskedAbout) {
                       "MZ clean");
     }
     StartScan(*this, scanned.str());
-    while (HeldRows(dlg).empty()) {
+    while (HeldRows(dlg).size() < 2) {
         QTest::qWait(1);
     }
+    // Held for a moment, the scan is still on while a clean row and the infected one, answered
+    // Cancel, are double-clicked.
+    g_scanHold.Hold();
     ASSERT_TRUE(g_bScanning);
+    EXPECT_FALSE(DoubleClickAt(1));
+    EXPECT_TRUE(DoubleClickAt(0));
+    EXPECT_EQ(HeldRows(dlg)[0].second, "COM virus");
+    EXPECT_EQ(testing_support::ReadBytes(infected), samples::InfectedCom(program));
+    g_scanHold.Release();
     std::size_t rowsWhenAsked = 0;
     std::size_t rowsWhenAnswered = 0;
     prompter.OnQuestion([&] {
