@@ -24,19 +24,25 @@ int OpenForScan(int dirFd, const char* name) {
     return fd;
 }
 
-// The whole content of `fd`, whose size was `fileSize` when the scan began; the size only picks
-// the way of reading, and the content ends where a read first finds nothing, wherever that is.
+// The whole content of `fd`, whose size was `fileSize` when the scan began. The content ends
+// where a read first finds nothing, or where a read reaches that size: the file as it stood when
+// its size was taken, which spares small files a read that would only find the end.
 int ScanSized(int fd, std::uint64_t fileSize, const std::atomic<bool>* cancel) {
     // pread keeps the descriptor's own offset where its owner left it.
-    off_t offset = 0;
-    auto read = [fd, &offset, cancel](std::uint8_t* dest, std::size_t size) -> std::ptrdiff_t {
+    std::uint64_t offset = 0;
+    bool atSize = false;
+    auto read = [&, fd, cancel](std::uint8_t* dest, std::size_t size) -> std::ptrdiff_t {
+        if (atSize) {
+            return 0;
+        }
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
             return -1;
         }
         for (;;) {
-            const ssize_t got = pread(fd, dest, size, offset);
+            const ssize_t got = pread(fd, dest, size, static_cast<off_t>(offset));
             if (got >= 0) {
-                offset += got;
+                offset += static_cast<std::uint64_t>(got);
+                atSize = got > 0 && offset == fileSize;
                 return got;
             }
             if (errno != EINTR) {
