@@ -12,10 +12,11 @@ namespace {
 // while a stream flows; short enough to cost nothing worth counting when it does not.
 constexpr std::chrono::microseconds kSpinLimit{100};
 
-// Far longer than a read from the page cache takes: a wait this long for a read under way means
-// that the helper has lost its processor (or that the disk is slow, when the overlap saves
+// Far longer than a read from the page cache takes, and than another thread of the process
+// (the window painting) keeps a processor: a wait this long for a read under way means that the
+// helper has lost its processor for good (or that the disk is slow, when the overlap saves
 // little anyway).
-constexpr std::chrono::microseconds kStall{500};
+constexpr std::chrono::microseconds kStall{2000};
 // How long streams go without the helper after one stalled: doubled while they go on stalling,
 // so that a loaded machine sees the helper tried now and then, not for every file.
 constexpr std::chrono::milliseconds kShortestAlone{10};
