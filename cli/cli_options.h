@@ -6,6 +6,7 @@
 struct CliOptions {
     bool help = false;
     bool cure = false;  // cure every infected file once the scan is over
+    bool followLinks = false;  // follow symbolic links below the folder
     std::string folder;
 };
 

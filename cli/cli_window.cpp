@@ -36,6 +36,10 @@ void CliWindow::AddFileResult(const FileUpdate& update) {
     }
 }
 
+void CliWindow::AddFolderResult(const RowRef& row) {
+    WriteStatusLine(*row);
+}
+
 RowRef CliWindow::GetSelectionMark() {
     return nullptr;
 }

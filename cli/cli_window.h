@@ -22,6 +22,7 @@ class CliWindow : public ScanWindow {
     void SetProgressPos(std::uint32_t pos) override;
     void DeleteAllItems() override;
     void AddFileResult(const FileUpdate& update) override;
+    void AddFolderResult(const RowRef& row) override;
     RowRef GetSelectionMark() override;
     void SetItemStatus(const RowRef& row, std::string_view status) override;
     void SetTimer() override;
@@ -34,7 +35,8 @@ class CliWindow : public ScanWindow {
     void WriteCounters();
     // The rows found infected, in row order.
     const std::vector<RowRef>& InfectedRows() const { return infectedRows_; }
-    // 1 when a file was found infected; otherwise 2 when a file could not be read; otherwise 0.
+    // 1 when a file was found infected; otherwise 2 when a file or folder could not be read;
+    // otherwise 0.
     int ExitStatus() const;
 
   private:

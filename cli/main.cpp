@@ -46,7 +46,7 @@ int Scan(const CliOptions& options) {
     CliWindow window(console);
     g_hDlg = &window;
     std::memcpy(g_szFolder, options.folder.c_str(), options.folder.size() + 1);
-    g_bAbort = false;
+    g_bFollowLinks = options.followLinks;
     g_bScanning = true;
     RunScan(showProgress);
     if (options.cure) {

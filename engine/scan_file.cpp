@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -12,10 +13,14 @@
 
 namespace {
 
+platform::FileId IdOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 // Read-only and without a change of access time; non-blocking so that opening a FIFO does not
-// wait for a writer (the fstat below then turns it away).
-int OpenForScan(int dirFd, const char* name) {
-    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+// wait for a writer (its type then turns it away).
+int OpenForScan(int dirFd, const char* name, bool followLink) {
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
     int fd = openat(dirFd, name, flags | O_NOATIME);
     if (fd < 0 && errno == EPERM) {
         // O_NOATIME is refused for files of other owners unless we are privileged.
@@ -24,25 +29,25 @@ int OpenForScan(int dirFd, const char* name) {
     return fd;
 }
 
-// The whole content of `fd`, whose size was `fileSize` when the scan began. The content ends
-// where a read first finds nothing, or where a read reaches that size: the file as it stood when
-// its size was taken, which spares small files a read that would only find the end.
-int ScanSized(int fd, std::uint64_t fileSize, const std::atomic<bool>* cancel) {
+// The content of `fd` up to `fileSize`, its size when it was opened: a file that grows during
+// the read must not keep the scan reading for as long as it grows. A file that shrinks ends
+// where a read first finds nothing.
+int ScanSized(int fd, std::uint64_t fileSize, const std::atomic<bool>* running) {
     // pread keeps the descriptor's own offset where its owner left it.
     std::uint64_t offset = 0;
-    bool atSize = false;
-    auto read = [&, fd, cancel](std::uint8_t* dest, std::size_t size) -> std::ptrdiff_t {
-        if (atSize) {
+    auto read = [&, fd, running](std::uint8_t* dest, std::size_t size) -> std::ptrdiff_t {
+        if (offset >= fileSize) {
             return 0;
         }
-        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+        if (running != nullptr && !running->load(std::memory_order_relaxed)) {
             return -1;
         }
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, fileSize - offset));
         for (;;) {
-            const ssize_t got = pread(fd, dest, size, static_cast<off_t>(offset));
+            const ssize_t got = pread(fd, dest, want, static_cast<off_t>(offset));
             if (got >= 0) {
-                offset += static_cast<std::uint64_t>(got);
-                atSize = got > 0 && offset == fileSize;
+                // A read that finds nothing is the end, however large the size was.
+                offset = got > 0 ? offset + static_cast<std::uint64_t>(got) : fileSize;
                 return got;
             }
             if (errno != EINTR) {
@@ -56,33 +61,69 @@ int ScanSized(int fd, std::uint64_t fileSize, const std::atomic<bool>* cancel) {
     return engine::MatchStream(read);
 }
 
-// Only a regular file has an end: a device, FIFO or socket could be read forever or block.
-int ScanOpened(int fd, platform::FileId* id, const std::atomic<bool>* cancel) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+// Matches the open `fd`, whose status is `st`, and closes it. Only a regular file has an end:
+// a device, FIFO or socket could be read forever or block.
+int ScanOpened(int fd, const struct stat& st, platform::FileId* id,
+               const std::atomic<bool>* running) {
+    if (!S_ISREG(st.st_mode)) {
         close(fd);
         return SCAN_ACCESS_ERROR;
     }
     if (id != nullptr) {
-        *id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        *id = IdOf(st);
     }
-    const int result = ScanSized(fd, static_cast<std::uint64_t>(st.st_size), cancel);
+    const int result = ScanSized(fd, static_cast<std::uint64_t>(st.st_size), running);
     close(fd);
     return result;
+}
+
+bool IsWhatWasSeen(int dirFd, const char* name, const SeenFile& seen, const struct stat& opened) {
+    const platform::FileId got = IdOf(opened);
+    if (got == seen.id) {
+        return true;
+    }
+    if (!seen.fromEntry || got.dev == seen.id.dev) {
+        return false;
+    }
+    struct stat now {};
+    return fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(now) == got;
 }
 
 }  // namespace
 
 int ScanDescriptor(int fd) {
-    // Without a size, the file is read the way that suits small files, which suits any.
     struct stat st {};
-    const std::uint64_t size = fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    return ScanSized(fd, size, nullptr);
+    if (fstat(fd, &st) != 0) {
+        return SCAN_ACCESS_ERROR;
+    }
+    return ScanSized(fd, static_cast<std::uint64_t>(st.st_size), nullptr);
 }
 
-int ScanFileAt(int dirFd, const char* name, platform::FileId* id, const std::atomic<bool>* cancel) {
-    const int fd = OpenForScan(dirFd, name);
-    return fd < 0 ? SCAN_ACCESS_ERROR : ScanOpened(fd, id, cancel);
+int ScanFileAt(int dirFd, const char* name, platform::FileId* id) {
+    const int fd = OpenForScan(dirFd, name, true);
+    if (fd < 0) {
+        return SCAN_ACCESS_ERROR;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return SCAN_ACCESS_ERROR;
+    }
+    return ScanOpened(fd, st, id, nullptr);
+}
+
+int ScanSeenFile(int dirFd, const char* name, const SeenFile& seen, platform::FileId* id,
+                 const std::atomic<bool>* running) {
+    const int fd = OpenForScan(dirFd, name, seen.throughLink);
+    if (fd < 0) {
+        return SCAN_ACCESS_ERROR;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !IsWhatWasSeen(dirFd, name, seen, st)) {
+        close(fd);
+        return SCAN_ACCESS_ERROR;
+    }
+    return ScanOpened(fd, st, id, running);
 }
 
 int ScanFile(const std::string& path) {

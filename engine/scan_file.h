@@ -11,16 +11,34 @@ inline constexpr int SCAN_CLEAN = -1;         // none of the six signatures occu
 
 // Matches one file: the signature that occurs at the smallest offset, ties to the lowest
 // index. Opens the file read-only, without following into anything but a regular file, and
-// changes nothing (not even its access time where the system allows).
+// changes nothing (not even its access time where the system allows). The content is the file
+// as it stood when opened: a file that grows meanwhile is read to the size it had then, one that
+// shrinks to its new end.
 int ScanFile(const std::string& path);
 
-// The same for the entry `name` of the open folder `dirFd`; `id` receives the identity of the
-// file as it was opened (left alone when it could not be opened). Once `cancel` is set, the
-// scan stops reading at its next block and the file counts as unreadable: a large file, or one
-// on a stalled medium, must not keep a closing window waiting.
-int ScanFileAt(int dirFd, const char* name, platform::FileId* id,
-               const std::atomic<bool>* cancel = nullptr);
+// The same for the entry `name` of the open folder `dirFd`, links followed; `id` receives the
+// identity of the file as it was opened (left alone when it could not be opened).
+int ScanFileAt(int dirFd, const char* name, platform::FileId* id);
 
-// Matches the whole content of an already open regular file, from offset 0 to its end,
+// What the walk saw of a regular file before opening it.
+struct SeenFile {
+    platform::FileId id;
+    // The entry is a link to the file, to be followed.
+    bool throughLink = false;
+    // `id` is the folder's device and the inode that the folder entry names. A file mounted over
+    // its entry, or one that a layered file system keeps on another device, has another identity
+    // than that; its name is then looked up once more.
+    bool fromEntry = false;
+};
+
+// Matches the regular file that the walk saw as the entry `name` of the open folder `dirFd`.
+// Opens nothing but a regular file, and gives SCAN_ACCESS_ERROR when the file opened is not
+// the one that was seen (swapped in between). Once `running` is cleared, the scan stops reading
+// at its next block and the file counts as unreadable: a large file, or one on a stalled medium,
+// must not keep a Stop or a closing window waiting.
+int ScanSeenFile(int dirFd, const char* name, const SeenFile& seen, platform::FileId* id,
+                 const std::atomic<bool>* running = nullptr);
+
+// Matches the whole content of an already open regular file, from offset 0 to its size,
 // without moving the descriptor's own offset.
 int ScanDescriptor(int fd);

@@ -1,11 +1,11 @@
 #include "platform/file_find.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
+
+#include "platform/file_fault.h"
 
 namespace platform {
 
@@ -16,91 +16,58 @@ FileFind::~FileFind() {
 void FileFind::Close() {
     if (dir_ != nullptr) {
         closedir(dir_);
-        dir_ = nullptr;
+    } else if (fd_ >= 0) {
+        close(fd_);
     }
+    dir_ = nullptr;
+    fd_ = -1;
 }
 
-bool FileFind::ReadEntry(Entry& out) {
-    const dirent* entry = dir_ != nullptr ? readdir(dir_) : nullptr;
-    if (entry == nullptr) {
+bool FileFind::FindFile(int atFd, const char* name, bool followLink) {
+    Close();
+    if (const int error = InjectedFault(FileOp::OpenFolder); error != 0) {
+        errno = error;
         return false;
     }
-    // assign() keeps the string's buffer, so a long enumeration allocates nothing per entry.
-    out.name.assign(entry->d_name);
-    out.type = entry->d_type;
-    return true;
-}
-
-bool FileFind::Open(int atFd, const char* name, std::string folder) {
-    Close();
-    // O_NONBLOCK: a FIFO given as the folder must fail the O_DIRECTORY test, never block.
-    const int fd = openat(atFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    // O_NONBLOCK: a FIFO in the place of a folder must fail the O_DIRECTORY test, never block.
+    const int flags =
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
+    const int fd = openat(atFd, name, flags);
     if (fd < 0) {
         return false;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || (dir_ = fdopendir(fd)) == nullptr) {
+    if (fstat(fd, &st) != 0) {
         const int error = errno;
         close(fd);
         errno = error;
         return false;
     }
-    // Exactly one separator before each name, however many the folder's path ends with.
-    prefix_ = std::move(folder);
-    while (prefix_.size() > 1 && prefix_.back() == kPathSeparator &&
-           prefix_[prefix_.size() - 2] == kPathSeparator) {
-        prefix_.pop_back();
-    }
-    if (prefix_.empty() || prefix_.back() != kPathSeparator) {
-        prefix_ += kPathSeparator;
-    }
+    fd_ = fd;
     folderId_ =
         FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    if (!ReadEntry(next_)) {
-        Close();
-        return false;
-    }
     return true;
 }
 
-bool FileFind::FindFile(const std::string& folder) {
-    return Open(AT_FDCWD, folder.c_str(), folder);
-}
-
-bool FileFind::FindFile(const FileFind& parent) {
-    return Open(parent.FolderFd(), parent.GetFileName(), parent.GetFilePath());
-}
-
-bool FileFind::FindNextFile() {
-    // A swap rather than a move, so both entries keep their buffers for the next names.
-    std::swap(current_, next_);
-    return ReadEntry(next_);
-}
-
-bool FileFind::IsDots() const {
-    return current_.name == "." || current_.name == "..";
-}
-
-bool FileFind::IsDirectory() const {
-    if (current_.type == DT_DIR) {
-        return true;
+bool FileFind::FindNextFile(FolderEntry& entry) {
+    if (dir_ == nullptr) {
+        if (fd_ < 0 || (dir_ = fdopendir(fd_)) == nullptr) {
+            if (fd_ < 0) {
+                errno = EBADF;
+            }
+            return false;
+        }
     }
-    if (current_.type != DT_LNK && current_.type != DT_UNKNOWN) {
+    // readdir() tells its end from its failure by errno alone.
+    errno = 0;
+    const dirent* found = readdir(dir_);
+    if (found == nullptr) {
         return false;
     }
-    struct stat st {};
-    return fstatat(FolderFd(), current_.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string FileFind::GetFilePath() const {
-    std::string path;
-    path.reserve(prefix_.size() + current_.name.size());
-    path.append(prefix_).append(current_.name);
-    return path;
-}
-
-int FileFind::FolderFd() const {
-    return dir_ != nullptr ? dirfd(dir_) : -1;
+    entry.name = found->d_name;
+    entry.type = found->d_type;
+    entry.ino = static_cast<std::uint64_t>(found->d_ino);
+    return true;
 }
 
 }  // namespace platform

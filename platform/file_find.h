@@ -1,7 +1,9 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,10 +14,19 @@ namespace platform {
 // The directory separator the walk joins paths with.
 inline constexpr char kPathSeparator = '/';
 
-// Enumerates the entries of one folder, with the look-ahead contract the walk relies on:
-// FindFile() makes the first entry ready, and each FindNextFile() makes the entry that the
-// previous call delivered current, returning false when that one is the folder's last.
-// The folder stays open for the object's lifetime, so its entries can be opened relative to it.
+// One entry of a folder as its listing gives it. Most file systems tell the type there, so a
+// folder, a file and a link are known apart without a further look at each.
+struct FolderEntry {
+    std::string_view name;
+    unsigned char type = DT_UNKNOWN;  // DT_* of <dirent.h>; DT_UNKNOWN where the system is silent
+    std::uint64_t ino = 0;            // the inode the entry names in its folder
+
+    bool IsDots() const { return name == "." || name == ".."; }
+};
+
+// One open folder, and the listing of its entries in the order the system gives them, without
+// sorting. Entries can be opened relative to the open folder, so no path is looked up again
+// from the root, and depth is not limited by a path's length.
 class FileFind {
   public:
     FileFind() = default;
@@ -23,47 +34,27 @@ class FileFind {
     FileFind& operator=(const FileFind&) = delete;
     ~FileFind();
 
-    // Starts enumerating `folder` (links followed); false when it cannot be listed, with errno
-    // telling why, or when it holds no entry at all.
-    bool FindFile(const std::string& folder);
-    // The same for the current entry of `parent`, opened relative to the parent's open folder:
-    // no path is looked up again from the root, and depth is not limited by a path's length.
-    // Its path is parent.GetFilePath().
-    bool FindFile(const FileFind& parent);
-    // Not to be called again once it has returned false.
-    bool FindNextFile();
+    // Opens the folder `name` of the open folder `atFd` (AT_FDCWD for a path); a link as the
+    // last step is followed only when `followLink`. False when it cannot be opened as a
+    // folder, with errno telling why. The listing buffer is only set up on the first
+    // FindNextFile(), so a folder opened just to open its entries costs none.
+    bool FindFile(int atFd, const char* name, bool followLink);
+    // The folder at `folder`, a link to a folder included.
+    bool FindFile(const std::string& folder) { return FindFile(AT_FDCWD, folder.c_str(), true); }
+    // Fills `entry` with the next entry, valid until the next call or Close(). False at the end
+    // of the listing with errno 0, and false with errno set when the listing fails.
+    bool FindNextFile(FolderEntry& entry);
+    void Close();
 
-    // "." or "..".
-    bool IsDots() const;
-    // True for a directory, and for a link that leads to one.
-    bool IsDirectory() const;
-    // The folder's path and the entry's name joined by one separator (not doubled when the
-    // folder's path already ends in one, as "/" does).
-    std::string GetFilePath() const;
-    const char* GetFileName() const { return current_.name.c_str(); }
-    std::string_view FileName() const { return current_.name; }
-
-    // The open folder (valid between a successful FindFile() and destruction).
-    int FolderFd() const;
+    bool IsOpen() const { return fd_ >= 0; }
+    int FolderFd() const { return fd_; }
     // Identity of the open folder itself.
     FileId FolderId() const { return folderId_; }
 
   private:
-    struct Entry {
-        std::string name;
-        unsigned char type = DT_UNKNOWN;
-    };
-
-    bool Open(int atFd, const char* name, std::string folder);
-    bool ReadEntry(Entry& out);
-    void Close();
-
-    DIR* dir_ = nullptr;
-    // The folder's path with its separator, the common start of every entry's path.
-    std::string prefix_;
+    int fd_ = -1;
+    DIR* dir_ = nullptr;  // owns fd_ once set up
     FileId folderId_;
-    Entry current_;
-    Entry next_;
 };
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #include "scan/scan_state.h"
 
 std::atomic<bool> g_bScanning{false};
-std::atomic<bool> g_bAbort{false};
+bool g_bFollowLinks = false;
 char g_szFolder[PATH_MAX] = {};
 std::uint32_t g_wFiles = 0;
 std::uint32_t g_wInfected = 0;

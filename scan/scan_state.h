@@ -8,10 +8,13 @@
 
 // Process-wide state of a scan, shared by the window, the worker and the cures.
 
-// True while a scan runs; cleared by Stop and by the worker at its end.
+// True while a scan runs; cleared by Stop, by the closing window and by the worker at its end.
+// Both passes of the walk end at their next folder entry once it is cleared, and the file being
+// read at its next block.
 extern std::atomic<bool> g_bScanning;
-// Set when the window is closing: both passes of the walk end at their next entry.
-extern std::atomic<bool> g_bAbort;
+// Whether the walk follows symbolic links below the chosen folder (talmoro-scan -L). Set
+// before a scan starts; false by default.
+extern bool g_bFollowLinks;
 // The chosen folder, zero-terminated.
 extern char g_szFolder[PATH_MAX];
 // Files examined (the index of the next row) and files found infected. Worker thread only.

@@ -59,6 +59,9 @@ class ScanWindow {
 
     virtual void DeleteAllItems() = 0;
     virtual void AddFileResult(const FileUpdate& update) = 0;
+    // A folder below the chosen one that could not be listed: its own row, whose status is
+    // final. No counter and no progress position changes.
+    virtual void AddFolderResult(const RowRef& row) = 0;
     // The marked row, or null when no row is marked.
     virtual RowRef GetSelectionMark() = 0;
     virtual void SetItemStatus(const RowRef& row, std::string_view status) = 0;

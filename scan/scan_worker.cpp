@@ -77,7 +77,6 @@ void ScanController::Start() {
         return;
     }
     std::memcpy(g_szFolder, choice->c_str(), choice->size() + 1);
-    g_bAbort = false;
     g_hDlg->DeleteAllItems();
     g_hDlg->SetDlgItemText(IDC_CHECK, kTextStop);
     g_bScanning = true;
@@ -114,7 +113,6 @@ void ScanController::OnTimer(unsigned id) {
 }
 
 void ScanController::Close() {
-    g_bAbort = true;
     g_bScanning = false;
     g_scanHold.Release();
 }

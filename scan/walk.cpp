@@ -1,23 +1,19 @@
 #include "scan/walk.h"
 
-#include <algorithm>
+#include <sys/stat.h>
+
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "engine/scan_file.h"
 #include "engine/signatures.h"
-#include "platform/file_find.h"
 #include "platform/path_suffix.h"
+#include "scan/folder_stack.h"
 #include "scan/scan_hold.h"
 #include "scan/scan_state.h"
 #include "scan/status_texts.h"
 
 namespace {
-
-// The folders on the current walk path. A link back to one of them is not entered again,
-// which would repeat the same folders until the paths grew past every limit.
-using Ancestors = std::vector<platform::FileId>;
 
 // The candidate test is on the last four characters of the full path. Those are the name's own
 // when it has four or more; a shorter name puts the separator among them, which neither suffix
@@ -37,65 +33,131 @@ const char* StatusText(int result) {
     return g_virusNames[result];
 }
 
-// Walks the open folder `find`, and depth-first every folder below it. A candidate handler
-// that returns false ends this level; the level above goes on with its own next entry.
-template <typename OnCandidate>
-void WalkLevel(platform::FileFind& find, Ancestors& ancestors, OnCandidate& onCandidate) {
-    if (std::find(ancestors.begin(), ancestors.end(), find.FolderId()) != ancestors.end()) {
-        return;
+// What an entry is to the walk, known before anything is opened.
+enum class Kind {
+    Skip,    // a link that is not followed
+    Folder,  // walked
+    File,    // a regular file: a candidate is opened
+    Other,   // anything else (device, FIFO, socket, dangling link): a candidate is never opened
+};
+
+struct Found {
+    Kind kind = Kind::Other;
+    SeenFile seen;
+};
+
+Found FromStatus(const struct stat& st, bool throughLink) {
+    Found found;
+    if (S_ISDIR(st.st_mode)) {
+        found.kind = Kind::Folder;
+    } else if (S_ISREG(st.st_mode)) {
+        found.kind = Kind::File;
     }
-    ancestors.push_back(find.FolderId());
-    bool more = true;
-    while (more && !g_bAbort.load(std::memory_order_relaxed)) {
-        more = find.FindNextFile();
-        if (find.IsDots()) {
-            continue;
-        }
-        if (find.IsDirectory()) {
-            platform::FileFind subfolder;
-            if (subfolder.FindFile(find)) {
-                WalkLevel(subfolder, ancestors, onCandidate);
-            }
-            continue;
-        }
-        if (IsCandidate(find.FileName()) && !onCandidate(find)) {
+    found.seen.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    found.seen.throughLink = throughLink;
+    return found;
+}
+
+// A link is followed only when asked, to what it leads to now.
+Found Followed(const FolderStack& folders, const char* name) {
+    if (!g_bFollowLinks) {
+        return {Kind::Skip, {}};
+    }
+    struct stat st {};
+    if (fstatat(folders.Fd(), name, &st, 0) != 0) {
+        return {};
+    }
+    return FromStatus(st, true);
+}
+
+// Most entries are known from the listing alone; a followed link, and an entry of a file system
+// that does not tell types, are looked at once more.
+Found Classify(const FolderStack& folders, const platform::FolderEntry& entry) {
+    switch (entry.type) {
+        case DT_DIR:
+            return {Kind::Folder, {}};
+        case DT_REG:
+            return {Kind::File, {{folders.Id().dev, entry.ino}, false, true}};
+        case DT_LNK:
+            return Followed(folders, std::string(entry.name).c_str());
+        case DT_UNKNOWN:
             break;
-        }
+        default:
+            return {};
     }
-    ancestors.pop_back();
+    const std::string name(entry.name);
+    struct stat st {};
+    if (fstatat(folders.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return {};
+    }
+    return S_ISLNK(st.st_mode) ? Followed(folders, name.c_str()) : FromStatus(st, false);
 }
 
-template <typename OnCandidate>
-void Walk(const std::string& folder, OnCandidate onCandidate) {
-    platform::FileFind find;
-    if (!find.FindFile(folder)) {
+// Walks the tree under `folder` depth-first. `pass` is told of every candidate, with what was
+// seen of it, and (in a scanning pass) of every folder that could not be listed.
+template <typename Pass>
+void Walk(const std::string& folder, Pass& pass) {
+    FolderStack folders(g_bFollowLinks);
+    if (!folders.Open(folder)) {
         return;
     }
-    Ancestors ancestors;
-    WalkLevel(find, ancestors, onCandidate);
-}
-
-}  // namespace
-
-void CountFiles(std::string folder) {
-    Walk(folder, [](const platform::FileFind&) {
-        ++g_wFiles;
-        return true;
-    });
-}
-
-void ScanFolder(std::string folder) {
-    Walk(folder, [](const platform::FileFind& find) {
-        if (!g_bScanning.load()) {
-            return false;
+    platform::FolderEntry entry;
+    while (!folders.Empty()) {
+        if (!g_bScanning.load(std::memory_order_relaxed)) {
+            return;
         }
+        if (!folders.Next(entry)) {
+            if (folders.ListingFailed()) {
+                pass.OnUnlistable(folders.Path());
+            }
+            folders.Pop();
+            continue;
+        }
+        if (entry.IsDots()) {
+            continue;
+        }
+        // Known as a file from the listing: most entries end at the name test.
+        if (entry.type != DT_DIR && entry.type != DT_LNK && entry.type != DT_UNKNOWN &&
+            !IsCandidate(entry.name)) {
+            continue;
+        }
+        const Found found = Classify(folders, entry);
+        if (found.kind == Kind::Folder) {
+            if (folders.Push(entry.name, found.seen.throughLink) ==
+                FolderStack::Enter::Unlistable) {
+                pass.OnUnlistable(folders.PathOf(entry.name));
+            }
+        } else if (found.kind != Kind::Skip && IsCandidate(entry.name)) {
+            pass.OnCandidate(folders, entry, found);
+        }
+    }
+}
+
+struct CountingPass {
+    void OnCandidate(const FolderStack&, const platform::FolderEntry&, const Found&) {
+        ++g_wFiles;
+    }
+    void OnUnlistable(const std::string&) {}
+};
+
+struct ScanningPass {
+    void OnCandidate(const FolderStack& folders, const platform::FolderEntry& entry,
+                     const Found& found) {
         FileUpdate update;
         update.progressPos = g_wFiles;
         update.row = std::make_shared<ResultRow>();
-        update.row->index = g_wFiles;
-        const int result =
-            ScanFileAt(find.FolderFd(), find.GetFileName(), &update.row->id, &g_bAbort);
-        update.row->path = find.GetFilePath();
+        update.row->index = g_wFiles + folderRows;
+        int result = SCAN_ACCESS_ERROR;
+        if (found.kind == Kind::File) {
+            const std::string name(entry.name);
+            result = ScanSeenFile(folders.Fd(), name.c_str(), found.seen, &update.row->id,
+                                  &g_bScanning);
+            // A read cut short by Stop is no finding about the file: it is not listed.
+            if (result == SCAN_ACCESS_ERROR && !g_bScanning.load()) {
+                return;
+            }
+        }
+        update.row->path = folders.PathOf(entry.name);
         update.row->status = StatusText(result);
         if (result >= 0) {
             update.infected = ++g_wInfected;
@@ -103,6 +165,31 @@ void ScanFolder(std::string folder) {
         update.checked = ++g_wFiles;
         g_scanHold.WaitWhileHeld();
         g_hDlg->AddFileResult(update);
-        return true;
-    });
+    }
+
+    void OnUnlistable(const std::string& path) {
+        if (!g_bScanning.load()) {
+            return;
+        }
+        auto row = std::make_shared<ResultRow>();
+        row->index = g_wFiles + folderRows++;
+        row->path = path;
+        row->status = kStatusAccessError;
+        g_scanHold.WaitWhileHeld();
+        g_hDlg->AddFolderResult(row);
+    }
+
+    std::uint32_t folderRows = 0;
+};
+
+}  // namespace
+
+void CountFiles(std::string folder) {
+    CountingPass pass;
+    Walk(folder, pass);
+}
+
+void ScanFolder(std::string folder) {
+    ScanningPass pass;
+    Walk(folder, pass);
 }

@@ -90,10 +90,21 @@ void DialogScanWindow::AddFileResult(const FileUpdate& update) {
             heldInfected_ = update.infected;
         }
         heldChecked_ = update.checked;
-        if (!displayTimer_.isActive()) {
-            displayTimer_.start();
-        }
+        ShowFileUpdatesSoon();
     });
+}
+
+void DialogScanWindow::AddFolderResult(const RowRef& row) {
+    Apply([&] {
+        controls_.results.Append(row);
+        ShowFileUpdatesSoon();
+    });
+}
+
+void DialogScanWindow::ShowFileUpdatesSoon() {
+    if (!displayTimer_.isActive()) {
+        displayTimer_.start();
+    }
 }
 
 RowRef DialogScanWindow::GetSelectionMark() {

@@ -47,6 +47,7 @@ class DialogScanWindow : public ScanWindow {
     void SetProgressPos(std::uint32_t pos) override;
     void DeleteAllItems() override;
     void AddFileResult(const FileUpdate& update) override;
+    void AddFolderResult(const RowRef& row) override;
     RowRef GetSelectionMark() override;
     void SetItemStatus(const RowRef& row, std::string_view status) override;
     void SetTimer() override;
@@ -76,6 +77,8 @@ class DialogScanWindow : public ScanWindow {
 
     void ShowNumber(ControlId id, std::uint32_t value);
     void ShowFileUpdates();
+    // Shows the updates held so far at the next display tick.
+    void ShowFileUpdatesSoon();
     std::optional<std::uint32_t>* HeldNumber(ControlId id);
 
     Controls controls_;

@@ -46,6 +46,11 @@ void RecordingWindow::AddFileResult(const FileUpdate& update) {
     SetDlgItemInt(IDC_CHECKED, update.checked);
 }
 
+void RecordingWindow::AddFolderResult(const RowRef& row) {
+    Locked([&] { rows_.push_back(row); });
+    Record("folder " + std::to_string(row->index) + " " + row->path + " " + row->status);
+}
+
 RowRef RecordingWindow::GetSelectionMark() {
     return Locked([&]() -> RowRef {
         if (!mark_ || *mark_ >= rows_.size()) {

@@ -23,6 +23,7 @@ class RecordingWindow : public ScanWindow {
     void SetProgressPos(std::uint32_t pos) override;
     void DeleteAllItems() override;
     void AddFileResult(const FileUpdate& update) override;
+    void AddFolderResult(const RowRef& row) override;
     RowRef GetSelectionMark() override;
     void SetItemStatus(const RowRef& row, std::string_view status) override;
     void SetTimer() override;

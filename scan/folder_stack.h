@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/file_find.h"
+#include "platform/file_id.h"
+
+// The folders of a walk, from the chosen one down to the one being listed.
+//
+// However deep the tree, only a bounded number of them is held open: when one more would pass
+// the bound, the shallowest open folder below the chosen one reads the rest of its entries into
+// memory and closes its handle, and it is opened again, relative to its subfolder or to the
+// chosen folder, when the walk comes back to it. Memory stays linear in the depth: each level
+// keeps its own name once, in one path shared by all levels, and its identity.
+class FolderStack {
+  public:
+    // At most this many folders are held open at once (the chosen one included).
+    static constexpr std::size_t kMaxOpen = 64;
+
+    explicit FolderStack(bool followLinks) : followLinks_(followLinks) {}
+
+    // Opens the chosen folder, a link to one included. False when it cannot be opened.
+    bool Open(const std::string& folder);
+    bool Empty() const { return levels_.empty(); }
+
+    // The next entry of the innermost folder, valid until the next call of any member. False
+    // once it has no more, or when the rest of its entries could not be listed (ListingFailed).
+    bool Next(platform::FolderEntry& entry);
+    bool ListingFailed() const { return levels_.back().listingFailed; }
+
+    enum class Enter {
+        Entered,     // the folder is now the innermost one
+        Skipped,     // nothing to walk there: see Push()
+        Unlistable,  // it cannot be opened (errno tells why)
+    };
+    // Enters the subfolder `name` of the innermost folder; `throughLink` when the entry is a
+    // link to it, to be followed. A folder that is already on the walk path (or, when links are
+    // followed, one entered before in this walk) is skipped, as is one on a pseudo file system
+    // (proc, sysfs and the like) reached from another file system.
+    Enter Push(std::string_view name, bool throughLink);
+    // Leaves the innermost folder. If the folder above had been closed and cannot be opened
+    // again, its remaining entries are dropped and it reports ListingFailed().
+    void Pop();
+
+    // The innermost folder's handle and identity.
+    int Fd() const { return levels_.back().find.FolderFd(); }
+    platform::FileId Id() const { return levels_.back().id; }
+    // Full path of the entry `name` of the innermost folder.
+    std::string PathOf(std::string_view name) const;
+    // Full path of the innermost folder.
+    std::string Path() const;
+
+  private:
+    struct StoredEntry {
+        std::string name;
+        unsigned char type;
+        std::uint64_t ino;
+    };
+    struct Level {
+        platform::FileFind find;  // closed while its entries wait in `rest`
+        bool readAhead = false;   // its entries come from `rest` now
+        std::vector<StoredEntry> rest;
+        std::size_t nextRest = 0;
+        bool listingFailed = false;
+        bool throughLink = false;
+        platform::FileId id;
+        std::size_t pathEnd = 0;  // path_ up to and including this folder's separator
+    };
+    struct IdHash {
+        std::size_t operator()(const platform::FileId& id) const {
+            return std::hash<std::uint64_t>()(id.ino * 0x9E3779B97F4A7C15ULL ^ id.dev);
+        }
+    };
+
+    bool IsOnWalkPath(const platform::FileId& id) const;
+    bool OpenChild(Level& child, std::string_view name, bool throughLink);
+    bool CloseShallowest(std::size_t below);
+    void ReadAheadAndClose(Level& level);
+    bool Reopen(std::size_t index);
+    bool ReopenFromTop(std::size_t index);
+    std::string_view NameOf(std::size_t index) const;
+
+    const bool followLinks_;
+    std::deque<Level> levels_;
+    // Levels 1 .. lowestOpen_ - 1 are closed, lowestOpen_ .. the innermost open; the chosen
+    // folder (level 0) stays open for the whole walk.
+    std::size_t lowestOpen_ = 1;
+    std::string path_;
+    // Every folder entered in this walk, kept when links are followed.
+    std::unordered_set<platform::FileId, IdHash> entered_;
+};
