@@ -1,15 +1,18 @@
 #include "engine/scan_file.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "engine/matcher.h"
@@ -138,19 +141,102 @@ TEST_F(ScanFileTest, ScanDescriptorReadsFromTheStartAndLeavesTheOffsetAlone) {
     }
 }
 
-// A cancelled scan reads no further and reports the file as unreadable, whichever way it reads.
-TEST_F(ScanFileTest, CancelledScanStopsReadingAndCountsAsAccessError) {
-    dir.Write("prog.exe", WithSignature(engine::kScanBlockSize * 3, 4, engine::kScanBlockSize * 2));
+platform::FileId IdOf(const fs::path& file) {
+    struct stat st {};
+    EXPECT_EQ(lstat(file.c_str(), &st), 0) << file;
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// Once the scan is no longer running, the file reads no further and counts as unreadable,
+// whichever way it is read.
+TEST_F(ScanFileTest, StoppedScanStopsReadingAndCountsAsAccessError) {
+    const fs::path file = dir.Write(
+        "prog.exe", WithSignature(engine::kScanBlockSize * 3, 4, engine::kScanBlockSize * 2));
+    const SeenFile seen{IdOf(file)};
     const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
     for (const std::uint64_t threshold : {kNeverAhead, kAlwaysAhead}) {
         const ScopedPrefetchThreshold ahead(threshold);
-        std::atomic<bool> cancel{false};
-        EXPECT_EQ(ScanFileAt(folder, "prog.exe", nullptr, &cancel), 4);
-        cancel = true;
-        EXPECT_EQ(ScanFileAt(folder, "prog.exe", nullptr, &cancel), SCAN_ACCESS_ERROR);
+        std::atomic<bool> running{true};
+        EXPECT_EQ(ScanSeenFile(folder, "prog.exe", seen, nullptr, &running), 4);
+        running = false;
+        EXPECT_EQ(ScanSeenFile(folder, "prog.exe", seen, nullptr, &running), SCAN_ACCESS_ERROR);
     }
     close(folder);
+}
+
+// Only the file that was seen is read: another one in its place, a link where none was seen,
+// or something that is no regular file gives the access error.
+TEST_F(ScanFileTest, ScanSeenFileReadsOnlyTheRegularFileThatWasSeen) {
+    const fs::path real = dir.Write("real.com", WithSignature(100, 3, 40));
+    const fs::path other = dir.Write("other.com", WithSignature(100, 3, 40));
+    fs::create_symlink("real.com", dir.path() / "link.com");
+    ASSERT_EQ(mkfifo((dir.path() / "pipe.com").c_str(), 0600), 0);
+    const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const struct {
+        const char* name;
+        SeenFile seen;
+        int expected;
+    } cases[] = {
+        {"real.com", {IdOf(real)}, 3},
+        {"real.com", {IdOf(other)}, SCAN_ACCESS_ERROR},
+        {"link.com", {IdOf(real), true}, 3},
+        {"link.com", {IdOf(real), false}, SCAN_ACCESS_ERROR},
+        {"pipe.com", {IdOf(dir.path() / "pipe.com")}, SCAN_ACCESS_ERROR},
+        // From a folder entry: the inode on the folder's device.
+        {"real.com", {IdOf(real), false, true}, 3},
+        {"real.com", {{IdOf(real).dev, IdOf(other).ino}, false, true}, SCAN_ACCESS_ERROR},
+    };
+    const std::size_t descriptors = OpenDescriptorCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::FileId id;
+        EXPECT_EQ(ScanSeenFile(folder, c.name, c.seen, &id), c.expected);
+        EXPECT_EQ(id, c.expected == 3 ? IdOf(real) : platform::FileId{});
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    close(folder);
+}
+
+// A writer extends the file as soon as the scan has begun to read it, with a signature in
+// everything it adds: the scan ends at the size the file had when it was opened.
+TEST_F(ScanFileTest, GrowingFileIsReadToItsSizeWhenOpened) {
+    constexpr std::uint64_t kSize = 64 << 20;
+    const fs::path file = dir.Write("growing.exe", Bytes());
+    const Bytes tail = WithSignature(engine::kScanBlockSize, 2, 100);
+    for (const std::uint64_t threshold : {kNeverAhead, kAlwaysAhead}) {
+        const ScopedPrefetchThreshold ahead(threshold);
+        fs::resize_file(file, kSize);
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, file.c_str(), IN_ACCESS), 0);
+        std::thread writer([&] {
+            // The first read comes after the size was taken.
+            alignas(inotify_event) char event[sizeof(inotify_event) + NAME_MAX + 1];
+            EXPECT_GT(read(watch, event, sizeof event), 0);
+            const int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            for (int i = 0; i < 64; ++i) {
+                EXPECT_EQ(write(fd, tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
+            }
+            close(fd);
+        });
+        EXPECT_EQ(ScanFile(file.string()), SCAN_CLEAN) << "threshold " << threshold;
+        writer.join();
+        close(watch);
+        EXPECT_GT(fs::file_size(file), kSize);
+    }
+}
+
+// A file cut short while it is read ends at its new end.
+TEST_F(ScanFileTest, ShrunkFileEndsAtItsNewEnd) {
+    const fs::path file = dir.Write("short.com", WithSignature(engine::kScanBlockSize * 4, 1, 10));
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    fs::resize_file(file, 20);
+    // The size was taken when the descriptor is scanned; cut below the signature's end after.
+    EXPECT_EQ(ScanDescriptor(fd), SCAN_CLEAN);
+    close(fd);
 }
 
 }  // namespace

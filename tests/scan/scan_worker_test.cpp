@@ -22,7 +22,6 @@ class ScanWorkerTest : public ::testing::Test {
     void SetUp() override {
         g_hDlg = &window;
         g_bScanning = false;
-        g_bAbort = false;
     }
     void TearDown() override {
         controller.Close();

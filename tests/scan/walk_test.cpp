@@ -1,6 +1,11 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,13 +13,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/signatures.h"
+#include "cure/cure_request.h"
+#include "platform/file_fault.h"
 #include "platform/file_find.h"
+#include "scan/folder_stack.h"
 #include "scan/scan_state.h"
 #include "scan/status_texts.h"
 #include "scan/walk.h"
@@ -105,14 +116,15 @@ class WalkTest : public ::testing::Test {
     void SetUp() override {
         g_hDlg = &window;
         g_bScanning = true;
-        g_bAbort = false;
+        g_bFollowLinks = false;
         g_wFiles = 0;
         g_wInfected = 0;
     }
     void TearDown() override {
         g_hDlg = nullptr;
         g_bScanning = false;
-        g_bAbort = false;
+        g_bFollowLinks = false;
+        platform::SetFileFaultForTesting(nullptr);
     }
 
     std::string Path(const std::string& relative) const { return tree.str() + "/" + relative; }
@@ -208,21 +220,33 @@ TEST_F(WalkTest, InfectedFileShowsVirusNameThenInfectedThenCheckedCount) {
     }
 }
 
+// A candidate that is no regular file is listed as unreadable without being opened; links to
+// files count only when links are followed.
 TEST_F(WalkTest, UnreadableCandidateIsAnExaminedAccessErrorRow) {
     fs::create_symlink("missing-target", tree.path() / "dangling.exe");
     fs::create_symlink("loop.exe", tree.path() / "loop.exe");
     ASSERT_EQ(mkfifo(Path("pipe.com").c_str(), 0644), 0);
-    ScanFolder(tree.str());
-    std::vector<std::string> expected;
-    for (const std::string& name :
-         InListingOrder(tree.path(), {"dangling.exe", "loop.exe", "pipe.com"})) {
-        expected.push_back(std::to_string(expected.size()) + " " + Path(name) + " " + kAccessError);
-    }
-    EXPECT_EQ(RowLines(window), expected);
-    EXPECT_EQ(window.Label(IDC_CHECKED), "3");
-    EXPECT_EQ(g_wInfected, 0u);
-    for (const std::string& call : window.Calls()) {
-        EXPECT_EQ(call.rfind("int 1005", 0), std::string::npos) << call;
+    for (const bool follow : {false, true}) {
+        SCOPED_TRACE(follow ? "links followed" : "links not followed");
+        RecordingWindow own;
+        g_hDlg = &own;
+        g_bFollowLinks = follow;
+        g_wFiles = 0;
+        const std::vector<std::string> names =
+            follow ? std::vector<std::string>{"dangling.exe", "loop.exe", "pipe.com"}
+                   : std::vector<std::string>{"pipe.com"};
+        ScanFolder(tree.str());
+        std::vector<std::string> expected;
+        for (const std::string& name : InListingOrder(tree.path(), names)) {
+            expected.push_back(std::to_string(expected.size()) + " " + Path(name) + " " +
+                               kAccessError);
+        }
+        EXPECT_EQ(RowLines(own), expected);
+        EXPECT_EQ(own.Label(IDC_CHECKED), std::to_string(names.size()));
+        EXPECT_EQ(g_wInfected, 0u);
+        for (const std::string& call : own.Calls()) {
+            EXPECT_EQ(call.rfind("int 1005", 0), std::string::npos) << call;
+        }
     }
 }
 
@@ -232,6 +256,7 @@ TEST_F(WalkTest, RowKeepsTheIdentityOfTheFileAsOpened) {
     tree.Write("sub/a.exe", "clean");
     fs::create_symlink(target, tree.path() / "sub/link.exe");
     fs::create_symlink("missing", tree.path() / "sub/gone.exe");
+    g_bFollowLinks = true;
     ScanFolder(tree.str());
     for (const RowRef& row : window.Rows()) {
         SCOPED_TRACE(row->path);
@@ -247,15 +272,16 @@ TEST_F(WalkTest, RowKeepsTheIdentityOfTheFileAsOpened) {
     EXPECT_EQ(window.Rows().size(), 3u);
 }
 
-TEST_F(WalkTest, CountingPassIgnoresTheFlagAndAddsToTheCount) {
+TEST_F(WalkTest, CountingPassAddsToTheCountAndEndsWhenTheFlagIsCleared) {
     tree.Write("a.exe", "clean");
     tree.Write("one/b.com", "clean");
     tree.Write("one/two/c.EXE", "clean");
     tree.Write("one/two/readme.txt", "clean");
-    g_bScanning = false;
     g_wFiles = 10;
     CountFiles(tree.str());
     EXPECT_EQ(g_wFiles, 13u);
+    g_bScanning = false;
+    EXPECT_EQ(Count(tree.str()), 0u);
     EXPECT_TRUE(window.Calls().empty());
 }
 
@@ -269,8 +295,8 @@ TEST_F(WalkTest, ClearedFlagListsNothingAndLeavesTheCounters) {
 }
 
 // The flag cleared inside F/S after s1: nothing more is listed, neither in S, nor in the
-// folder T that F lists before its own next candidate, nor at that candidate.
-TEST_F(WalkTest, StopEndsEveryLevelAtItsNextCandidate) {
+// folder T that F lists later, nor at F's own next candidate.
+TEST_F(WalkTest, StopEndsTheWholeWalk) {
     const auto top = MakeInOrder(tree.path(), {{"S", "", true}, {"T", "", true}, {"f", ".exe"}});
     ASSERT_EQ(top.size(), 3u);
     const auto inS = MakeInOrder(tree.path() / top[0], {{"s1_", ".exe"}, {"s2_", ".exe"}});
@@ -282,29 +308,119 @@ TEST_F(WalkTest, StopEndsEveryLevelAtItsNextCandidate) {
             g_bScanning = false;
         }
     });
+    int opened = 0;
+    platform::SetFileFaultForTesting([&](platform::FileOp op) {
+        opened += op == platform::FileOp::OpenFolder && !g_bScanning ? 1 : 0;
+        return 0;
+    });
     ScanFolder(tree.str());
     EXPECT_EQ(RowLines(window), std::vector<std::string>{"0 " + first + " OK"});
     EXPECT_EQ(g_wFiles, 1u);
+    EXPECT_EQ(opened, 0) << "folders opened after the stop";
 }
 
-TEST_F(WalkTest, AbortEndsBothPassesAtTheirNextEntry) {
+// A tree with many folders and no candidate: both passes end at the entry after the stop, so
+// no later folder is opened, however much of the tree is left.
+TEST_F(WalkTest, StopWithoutCandidatesEndsBothPassesAtTheNextEntry) {
+    for (int i = 0; i < 30; ++i) {
+        for (int j = 0; j < 10; ++j) {
+            tree.Write("d" + std::to_string(i) + "/e/f" + std::to_string(j) + ".txt", "text");
+        }
+    }
+    for (const bool counting : {true, false}) {
+        SCOPED_TRACE(counting ? "counting pass" : "scanning pass");
+        g_bScanning = true;
+        int opens = 0;
+        int opensAfterStop = 0;
+        platform::SetFileFaultForTesting([&](platform::FileOp op) {
+            if (op == platform::FileOp::OpenFolder) {
+                opensAfterStop += g_bScanning ? 0 : 1;
+                if (++opens == 20) {
+                    g_bScanning = false;
+                }
+            }
+            return 0;
+        });
+        counting ? CountFiles(tree.str()) : ScanFolder(tree.str());
+        EXPECT_EQ(opens, 20);
+        EXPECT_EQ(opensAfterStop, 0);
+    }
+    EXPECT_TRUE(window.Calls().empty());
+}
+
+TEST_F(WalkTest, ClosingStopsTheReadOfAFileAndListsNothingMore) {
     for (const char* name : {"a.exe", "b.exe", "c.exe", "sub/d.exe", "sub/e.exe"}) {
         tree.Write(name, "clean");
     }
-    g_bAbort = true;
-    EXPECT_EQ(Count(tree.str()), 0u);
-    ScanFolder(tree.str());
-    EXPECT_TRUE(window.Calls().empty());
-
-    g_bAbort = false;
-    g_wFiles = 0;
     window.OnCall([](const std::string& call) {
         if (call.rfind("row ", 0) == 0) {
-            g_bAbort = true;
+            g_bScanning = false;
         }
     });
     ScanFolder(tree.str());
     EXPECT_EQ(window.Rows().size(), 1u);
+}
+
+// A Wine prefix: its drive letters are links to the prefix's own drive and to "/".
+void MakeWineHome(const TempDir& home, const std::string& root) {
+    home.Write(".wine/drive_c/windows/notepad.exe", "clean");
+    home.Write("games/a.com", "clean");
+    fs::create_directories(home.path() / ".wine/dosdevices");
+    fs::create_directory_symlink("../drive_c", home.path() / ".wine/dosdevices/c:");
+    fs::create_directory_symlink(root, home.path() / ".wine/dosdevices/z:");
+    fs::create_directory_symlink("..", home.path() / ".wine/dosdevices/up");
+    fs::create_symlink("games/a.com", home.path() / "link.exe");
+    fs::create_symlink("nowhere", home.path() / "dangling.exe");
+}
+
+TEST_F(WalkTest, LinksBelowTheFolderAreNeitherEnteredNorListed) {
+    MakeWineHome(tree, "/");
+    const std::vector<std::string> expected = {Path(".wine/drive_c/windows/notepad.exe"),
+                                               Path("games/a.com")};
+    ScanFolder(tree.str());
+    EXPECT_EQ(SortedPaths(window), expected);
+    EXPECT_EQ(Count(tree.str()), 2u);
+}
+
+// With links followed, each real folder is entered once: "c:" and "drive_c" list their file
+// once between them, and "/" (here a stand-in holding a link back to the home) ends there.
+TEST_F(WalkTest, FollowedLinksEnterEveryFolderOnce) {
+    TempDir root;
+    root.Write("usr/tool.exe", "clean");
+    fs::create_directory_symlink(tree.path(), root.path() / "home");
+    MakeWineHome(tree, root.str());
+    g_bFollowLinks = true;
+    ScanFolder(tree.str());
+    std::vector<std::string> names;
+    for (const std::string& path : SortedPaths(window)) {
+        names.push_back(path.substr(path.rfind('/') + 1));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.com", "dangling.exe", "link.exe",
+                                               "notepad.exe", "tool.exe"}));
+    EXPECT_EQ(Count(tree.str()), 5u);
+}
+
+// Each level holds two links to the next: 2^24 paths, 25 folders.
+TEST_F(WalkTest, LinkBombIsWalkedOnceWithFollowedLinks) {
+    constexpr int kLevels = 24;
+    for (int level = 0; level < kLevels; ++level) {
+        const fs::path here = tree.path() / ("L" + std::to_string(level));
+        fs::create_directories(here);
+        for (const char* link : {"a", "b"}) {
+            fs::create_directory_symlink("../L" + std::to_string(level + 1), here / link);
+        }
+    }
+    tree.Write("L" + std::to_string(kLevels) + "/x.exe", "clean");
+    g_bFollowLinks = true;
+    int opens = 0;
+    platform::SetFileFaultForTesting([&](platform::FileOp op) {
+        opens += op == platform::FileOp::OpenFolder ? 1 : 0;
+        return 0;
+    });
+    ScanFolder(Path("L0"));
+    EXPECT_EQ(window.Rows().size(), 1u);
+    EXPECT_LE(opens, 2 * (kLevels + 1));
 }
 
 TEST_F(WalkTest, LinkBackToTheWalkPathIsSkippedAndLinkToSiblingIsWalked) {
@@ -316,11 +432,16 @@ TEST_F(WalkTest, LinkBackToTheWalkPathIsSkippedAndLinkToSiblingIsWalked) {
     Link("..", tree.path() / "a/up");
     Link("../..", tree.path() / "a/b/grandparent");
     Link("../c", tree.path() / "a/sibling");
-    const std::vector<std::string> expected = {Path("a/b/x.exe"), Path("a/sibling/c.exe"),
-                                               Path("a/x.exe"), Path("c/c.exe"), Path("x.exe")};
+    g_bFollowLinks = true;
     ScanFolder(tree.str());
-    EXPECT_EQ(SortedPaths(window), expected);
-    EXPECT_EQ(Count(tree.str()), 5u);
+    const std::vector<std::string> paths = SortedPaths(window);
+    ASSERT_EQ(paths.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.begin() + 2),
+              (std::vector<std::string>{Path("a/b/x.exe"), Path("a/x.exe")}));
+    // "c" is entered once, through the link or by its own name, whichever the walk meets first.
+    EXPECT_TRUE(paths[2] == Path("a/sibling/c.exe") || paths[2] == Path("c/c.exe")) << paths[2];
+    EXPECT_EQ(paths[3], Path("x.exe"));
+    EXPECT_EQ(Count(tree.str()), 4u);
 }
 
 TEST_F(WalkTest, LinkGivenAsTheFolderIsWalkedUnderItsOwnPath) {
@@ -328,8 +449,11 @@ TEST_F(WalkTest, LinkGivenAsTheFolderIsWalkedUnderItsOwnPath) {
     real.Write("in/a.exe", "clean");
     Link(real.str(), tree.path() / "alias");
     Link("..", real.path() / "in/back");
-    ScanFolder(Path("alias"));
-    EXPECT_EQ(RowLines(window), std::vector<std::string>{"0 " + Path("alias/in/a.exe") + " OK"});
+    for (const bool follow : {false, true}) {
+        g_bFollowLinks = follow;
+        EXPECT_EQ(ScanRows(Path("alias")),
+                  std::vector<std::string>{"0 " + Path("alias/in/a.exe") + " OK"});
+    }
 }
 
 TEST_F(WalkTest, CountersGoOnPastSixteenBitsAndRowsAreAppended) {
@@ -356,36 +480,56 @@ TEST_F(WalkTest, MissingFolderContributesNothing) {
     EXPECT_TRUE(window.Calls().empty());
 }
 
-// A folder that cannot be listed can only be made for a process without root's rights: the
-// walk runs in a child that gives them up, and sends its row paths back through a pipe.
-TEST(UnlistableSubfolderTest, YieldsNoRowAndTheWalkGoesOn) {
-    TempDir tree;
-    tree.Write("locked/x.exe", "clean");
-    tree.Write("open/y.exe", "clean");
-    tree.Write("z.exe", "clean");
-    fs::permissions(tree.path(), fs::perms::owner_all | fs::perms::group_read |
-                                     fs::perms::group_exec | fs::perms::others_read |
-                                     fs::perms::others_exec);
-    fs::permissions(tree.path() / "locked", fs::perms::none);
+// Whatever keeps a subfolder from being listed, it gets a row of its own in its place, which
+// counts neither as checked nor in the progress, and which a double click leaves alone.
+TEST_F(WalkTest, UnlistableSubfolderGetsAFolderRowAndTheWalkGoesOn) {
+    const auto names = MakeInOrder(tree.path(), {{"a", ".exe"}, {"sub", "", true}, {"z", ".exe"}});
+    ASSERT_EQ(names.size(), 3u);
+    tree.Write(names[1] + "/x.exe", "clean");
+    for (const int error : {EACCES, EIO, EMFILE, ENOENT}) {
+        SCOPED_TRACE(std::strerror(error));
+        RecordingWindow own;
+        g_hDlg = &own;
+        g_wFiles = 0;
+        int opens = 0;
+        // The first open is the chosen folder's, the second the subfolder's.
+        platform::SetFileFaultForTesting([&](platform::FileOp op) {
+            return op == platform::FileOp::OpenFolder && ++opens == 2 ? error : 0;
+        });
+        ScanFolder(tree.str());
+        const std::vector<std::string> expected = {
+            "pos 0",
+            "row 0 " + Path(names[0]) + " OK",
+            "int 1004 1",
+            "folder 1 " + Path(names[1]) + " " + kAccessError,
+            "pos 1",
+            "row 2 " + Path(names[2]) + " OK",
+            "int 1004 2",
+        };
+        EXPECT_EQ(own.Calls(), expected);
+        EXPECT_EQ(g_wFiles, 2u);
+        opens = 0;
+        EXPECT_EQ(Count(tree.str()), 2u);
+
+        own.MarkRow(1);
+        OnDblclkResults();
+        EXPECT_EQ(own.Calls().size(), expected.size()) << own.Calls().back();
+        EXPECT_EQ(own.Rows()[1]->status, kAccessError);
+    }
+}
+
+// Runs `walk` in a child process and returns what it reports, or nullopt when the child could
+// not set itself up as asked (exit status 77: the test is then skipped).
+std::optional<std::string> InChild(const std::function<std::string()>& walk) {
     int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
+    if (pipe(pipeFds) != 0) {
+        ADD_FAILURE() << "pipe";
+        return std::string();
+    }
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         close(pipeFds[0]);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-            _exit(77);
-        }
-        RecordingWindow window;
-        g_hDlg = &window;
-        g_bScanning = true;
-        CountFiles(tree.str());
-        std::string report = std::to_string(g_wFiles) + "\n";
-        g_wFiles = 0;
-        ScanFolder(tree.str());
-        for (const std::string& path : SortedPaths(window)) {
-            report += path + "\n";
-        }
+        const std::string report = walk();
         const bool sent =
             write(pipeFds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
         _exit(sent ? 0 : 1);
@@ -398,93 +542,332 @@ TEST(UnlistableSubfolderTest, YieldsNoRowAndTheWalkGoesOn) {
     }
     close(pipeFds[0]);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    fs::permissions(tree.path() / "locked", fs::perms::owner_all);
-    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) {
+        return std::nullopt;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return report;
+}
+
+// The count, then "index path status" of every row.
+std::string WalkReport(const std::string& folder) {
+    RecordingWindow window;
+    g_hDlg = &window;
+    g_bScanning = true;
+    g_wFiles = 0;
+    CountFiles(folder);
+    std::string report = std::to_string(g_wFiles) + "\n";
+    g_wFiles = 0;
+    ScanFolder(folder);
+    for (const std::string& line : RowLines(window)) {
+        report += line + "\n";
+    }
+    return report;
+}
+
+// Modes stop no one but a process without root's rights: the walk runs in a child that gives
+// them up.
+TEST(UnlistableSubfolderTest, ForWantOfRightsGetsAFolderRow) {
+    TempDir tree;
+    const auto names = MakeInOrder(tree.path(), {{"locked", "", true}, {"z", ".exe"}});
+    ASSERT_EQ(names.size(), 2u);
+    tree.Write(names[0] + "/x.exe", "clean");
+    fs::permissions(tree.path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+    fs::permissions(tree.path() / names[0], fs::perms::none);
+    const auto report = InChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(77);
+        }
+        return WalkReport(tree.str());
+    });
+    fs::permissions(tree.path() / names[0], fs::perms::owner_all);
+    if (!report) {
         GTEST_SKIP() << "cannot give up root's rights here";
     }
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(report, "2\n" + tree.str() + "/open/y.exe\n" + tree.str() + "/z.exe\n");
+    EXPECT_EQ(*report, "1\n0 " + tree.str() + "/" + names[0] + " " + kAccessError + "\n1 " +
+                           tree.str() + "/" + names[1] + " OK\n");
 }
 
-TEST(FileFindTest, RootFolderGivesPathsWithOneSeparator) {
-    platform::FileFind find;
-    ASSERT_TRUE(find.FindFile("/"));
-    int seen = 0;
-    for (bool more = true; more;) {
-        more = find.FindNextFile();
-        if (!find.IsDots()) {
-            EXPECT_EQ(find.GetFilePath(), "/" + std::string(find.FileName()));
-            ++seen;
+// Nests the flat folders top/L0 .. top/L<n-1> into top/L0/d/d/..., each holding f<i>.exe, and
+// takes them apart again on destruction (a tree this deep is beyond the usual removal).
+class DeepTree {
+  public:
+    DeepTree(const TempDir& top, int depth) : top_(top), depth_(depth) {
+        for (int i = 0; i < depth; ++i) {
+            top.Write(Flat(i) + "/f" + std::to_string(i) + ".exe", "clean");
+        }
+        for (int i = depth - 2; i >= 0; --i) {
+            fs::rename(top.path() / Flat(i + 1), top.path() / Flat(i) / "d");
         }
     }
-    EXPECT_GT(seen, 0);
+    ~DeepTree() {
+        int at = open((top_.path() / Flat(0)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 1; i < depth_ && at >= 0; ++i) {
+            const int next = openat(at, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int top = open(top_.str().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            EXPECT_EQ(renameat(at, "d", top, Flat(i).c_str()), 0);
+            close(top);
+            close(at);
+            at = next;
+        }
+        close(at);
+    }
+    DeepTree(const DeepTree&) = delete;
+    DeepTree& operator=(const DeepTree&) = delete;
+
+    std::string Root() const { return top_.str() + "/" + Flat(0); }
+
+    // The rows a walk must give, in walk order: at each level its file and its subfolder's
+    // rows, in the order that level lists the two.
+    std::vector<std::string> ExpectedRows() const {
+        std::vector<bool> fileFirst;
+        int at = open(Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < depth_; ++i) {
+            DIR* dir = fdopendir(dup(at));
+            bool first = true;
+            for (const dirent* e; (e = readdir(dir)) != nullptr;) {
+                if (std::string_view(e->d_name) == "d") {
+                    first = false;
+                    break;
+                }
+                if (e->d_name[0] == 'f') {
+                    break;
+                }
+            }
+            closedir(dir);
+            fileFirst.push_back(first);
+            const int next = i + 1 < depth_ ? openat(at, "d", O_RDONLY | O_DIRECTORY) : -1;
+            close(at);
+            at = next;
+        }
+        std::vector<std::string> rows;
+        std::vector<std::string> after;  // files listed after their level's subfolder
+        std::string path = Root();
+        for (int i = 0; i < depth_; ++i) {
+            const std::string file = path + "/f" + std::to_string(i) + ".exe";
+            (fileFirst[static_cast<std::size_t>(i)] ? rows : after).push_back(file);
+            path += "/d";
+        }
+        rows.insert(rows.end(), after.rbegin(), after.rend());
+        std::vector<std::string> lines;
+        for (const std::string& row : rows) {
+            lines.push_back(std::to_string(lines.size()) + " " + row + " OK");
+        }
+        return lines;
+    }
+
+  private:
+    static std::string Flat(int i) { return "L" + std::to_string(i); }
+    const TempDir& top_;
+    const int depth_;
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
 }
 
-TEST(FileFindTest, LastEntryComesWithFalse) {
+// 5,000 levels, paths far beyond PATH_MAX, at the common limit of 1,024 open files.
+TEST(DeepTreeTest, IsWalkedToTheBottomInOrderUnderTheCommonOpenFileLimit) {
+    TempDir top;
+    constexpr int kDepth = 5000;
+    const DeepTree deep(top, kDepth);
+    const std::vector<std::string> expected = deep.ExpectedRows();
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kDepth));
+    const auto report = InChild([&] {
+        const rlimit limit{1024, 1024};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            _exit(77);
+        }
+        return WalkReport(deep.Root());
+    });
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(*report == std::to_string(kDepth) + "\n" + Joined(expected))
+        << report->substr(0, 300);
+}
+
+// Every level reached through a link: coming back up, a level is found again from the top.
+TEST(DeepTreeTest, LevelsReachedThroughLinksAreFoundAgainOnTheWayUp) {
+    TempDir top;
+    constexpr int kDepth = 3 * static_cast<int>(FolderStack::kMaxOpen);
+    std::vector<std::string> expected;
+    std::string path = top.str() + "/L0";
+    for (int i = 0; i < kDepth; ++i) {
+        top.Write("L" + std::to_string(i) + "/f" + std::to_string(i) + ".exe", "clean");
+        if (i + 1 < kDepth) {
+            fs::create_directory_symlink("../L" + std::to_string(i + 1),
+                                         top.path() / ("L" + std::to_string(i)) / "d");
+        }
+    }
+    RecordingWindow window;
+    g_hDlg = &window;
+    g_bScanning = true;
+    g_bFollowLinks = true;
+    g_wFiles = 0;
+    ScanFolder(top.str() + "/L0");
+    g_bFollowLinks = false;
+    g_hDlg = nullptr;
+    std::vector<std::string> paths = SortedPaths(window);
+    std::vector<std::string> want;
+    for (int i = 0; i < kDepth; ++i) {
+        want.push_back(path + "/f" + std::to_string(i) + ".exe");
+        path += "/d";
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(paths, want);
+    for (const RowRef& row : window.Rows()) {
+        EXPECT_EQ(row->status, "OK") << row->path;
+    }
+}
+
+// Pseudo file systems mounted below the chosen folder are not entered (a private mount
+// namespace in a child keeps the mounts from anyone else); a tmpfs is.
+TEST(PseudoFileSystemTest, IsNotEnteredFromAnotherFileSystem) {
     TempDir tree;
-    tree.Write("only", "x");
+    tree.Write("a.exe", "clean");
+    for (const char* folder : {"proc", "sys", "dev", "pts", "tmp"}) {
+        fs::create_directories(tree.path() / folder);
+    }
+    const auto report = InChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE,
+                                               nullptr) != 0) {
+            _exit(77);
+        }
+        const struct {
+            const char* type;
+            const char* folder;
+        } mounts[] = {{"proc", "proc"},       {"sysfs", "sys"},  {"devtmpfs", "dev"},
+                      {"devpts", "pts"},      {"tmpfs", "tmp"}};
+        for (const auto& m : mounts) {
+            if (mount(m.type, (tree.str() + "/" + m.folder).c_str(), m.type, 0, nullptr) != 0) {
+                _exit(77);
+            }
+        }
+        std::ofstream(tree.str() + "/tmp/b.exe") << "clean";
+        return WalkReport(tree.str());
+    });
+    if (!report) {
+        GTEST_SKIP() << "cannot mount file systems here";
+    }
+    const auto names = InListingOrder(tree.path(), {"a.exe", "tmp"});
+    std::string expected = "2\n";
+    for (const std::string& name : names) {
+        const std::string row = name == "tmp" ? "tmp/b.exe" : name;
+        expected += std::to_string(&name - names.data()) + " " + tree.str() + "/" + row + " OK\n";
+    }
+    EXPECT_EQ(*report, expected);
+}
+
+// The system tells of every open: a FIFO or a device named like a program gets its row without
+// being opened, only the regular file is.
+TEST_F(WalkTest, OnlyRegularFilesAreOpened) {
+    tree.Write("regular.exe", "clean");
+    ASSERT_EQ(mkfifo(Path("pipe.exe").c_str(), 0644), 0);
+    const bool device = mknod(Path("null.com").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, tree.str().c_str(), IN_OPEN), 0);
+    ScanFolder(tree.str());
+    std::vector<std::string> opened;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0) {
+                opened.emplace_back(event->name);
+            }
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    EXPECT_EQ(opened, std::vector<std::string>{"regular.exe"});
+    std::vector<std::string> statuses;
+    for (const RowRef& row : window.Rows()) {
+        statuses.push_back(row->path.substr(row->path.rfind('/') + 1) + " " + row->status);
+    }
+    std::sort(statuses.begin(), statuses.end());
+    std::vector<std::string> expected = {"pipe.exe " + kAccessError, "regular.exe OK"};
+    if (device) {
+        expected.insert(expected.begin(), "null.com " + kAccessError);
+    }
+    EXPECT_EQ(statuses, expected);
+}
+
+// A file put in the place of a listed one before it is opened is not the file that was seen.
+TEST_F(WalkTest, FileSwappedAfterTheListingIsAnAccessError) {
+    const auto names = MakeInOrder(tree.path(), {{"a", ".exe"}, {"b", ".exe"}});
+    ASSERT_EQ(names.size(), 2u);
+    tree.Write("other.bin", Infection(1));
+    window.OnCall([&](const std::string& call) {
+        if (call.rfind("row 0 ", 0) == 0) {
+            fs::rename(tree.path() / "other.bin", tree.path() / names[1]);
+        }
+    });
+    ScanFolder(tree.str());
+    EXPECT_EQ(RowLines(window), (std::vector<std::string>{"0 " + Path(names[0]) + " OK",
+                                                          "1 " + Path(names[1]) + " " +
+                                                              kAccessError}));
+}
+
+TEST(FileFindTest, ListsEveryEntryThenEndsWithErrnoZero) {
+    TempDir tree;
+    tree.Write("file", "x");
+    tree.Write("dir/inner", "x");
+    fs::create_symlink("file", tree.path() / "link");
     platform::FileFind find;
     ASSERT_TRUE(find.FindFile(tree.str()));
-    std::vector<std::pair<std::string, bool>> seen;
-    for (bool more = true; more;) {
-        more = find.FindNextFile();
-        seen.emplace_back(find.FileName(), more);
+    EXPECT_EQ(find.FolderId(), IdOf(tree.path()));
+    std::vector<std::string> seen;
+    platform::FolderEntry entry;
+    while (find.FindNextFile(entry)) {
+        const char type = entry.type == DT_DIR ? 'd' : entry.type == DT_LNK ? 'l' : 'f';
+        seen.push_back(std::string(entry.name) + " " + type);
+        if (!entry.IsDots() && entry.type != DT_LNK) {
+            EXPECT_EQ(entry.ino, IdOf(tree.path() / entry.name).ino) << entry.name;
+        }
     }
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_TRUE(seen[0].second);
-    EXPECT_TRUE(seen[1].second);
-    EXPECT_FALSE(seen[2].second);
-    std::vector<std::string> names;
-    for (const auto& [name, more] : seen) {
-        names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "only"}));
+    EXPECT_EQ(errno, 0);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{". d", ".. d", "dir d", "file f", "link l"}));
 }
 
 TEST(FileFindTest, WhatIsNoListableFolderFailsWithItsReason) {
     TempDir tree;
     tree.Write("file", "x");
+    tree.Write("dir/inner", "x");
     ASSERT_EQ(mkfifo((tree.str() + "/fifo").c_str(), 0644), 0);
     fs::create_symlink("nowhere", tree.path() / "dangling");
     fs::create_symlink("loop", tree.path() / "loop");
+    fs::create_directory_symlink("dir", tree.path() / "to-dir");
+    const int folder = open(tree.str().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
     const struct {
         const char* name;
+        bool followLink;
         int error;
     } cases[] = {
-        {"missing", ENOENT},  {"file", ENOTDIR}, {"fifo", ENOTDIR},
-        {"dangling", ENOENT}, {"loop", ELOOP},
+        {"missing", true, ENOENT},  {"file", true, ENOTDIR}, {"fifo", true, ENOTDIR},
+        {"dangling", true, ENOENT}, {"loop", true, ELOOP},   {"to-dir", false, ENOTDIR},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         platform::FileFind find;
         errno = 0;
-        EXPECT_FALSE(find.FindFile(tree.str() + "/" + c.name));
+        EXPECT_FALSE(find.FindFile(folder, c.name, c.followLink));
         EXPECT_EQ(errno, c.error);
-        EXPECT_EQ(find.FolderFd(), -1);
+        EXPECT_FALSE(find.IsOpen());
     }
-}
-
-TEST(FileFindTest, DirectoryTestFollowsLinks) {
-    TempDir tree;
-    tree.Write("dir/f", "x");
-    tree.Write("file", "x");
-    fs::create_directory_symlink("dir", tree.path() / "to-dir");
-    fs::create_symlink("file", tree.path() / "to-file");
-    fs::create_symlink("nowhere", tree.path() / "dangling");
     platform::FileFind find;
-    ASSERT_TRUE(find.FindFile(tree.str()));
-    std::vector<std::string> folders;
-    for (bool more = true; more;) {
-        more = find.FindNextFile();
-        if (!find.IsDots() && find.IsDirectory()) {
-            folders.emplace_back(find.FileName());
-        }
-    }
-    std::sort(folders.begin(), folders.end());
-    EXPECT_EQ(folders, (std::vector<std::string>{"dir", "to-dir"}));
+    EXPECT_TRUE(find.FindFile(folder, "to-dir", true));
+    EXPECT_EQ(find.FolderId(), IdOf(tree.path() / "dir"));
+    close(folder);
 }
 
 }  // namespace
