@@ -5,7 +5,7 @@
 // What the command line asks for.
 struct CliOptions {
     bool help = false;
-    bool cure = false;  // cure every infected file once the scan is over
+    bool cure = false;         // cure every infected file once the scan is over
     bool followLinks = false;  // follow symbolic links below the folder
     std::string folder;
 };

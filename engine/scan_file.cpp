@@ -42,7 +42,8 @@ int ScanSized(int fd, std::uint64_t fileSize, const std::atomic<bool>* running) 
         if (running != nullptr && !running->load(std::memory_order_relaxed)) {
             return -1;
         }
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, fileSize - offset));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, fileSize - offset));
         for (;;) {
             const ssize_t got = pread(fd, dest, want, static_cast<off_t>(offset));
             if (got >= 0) {

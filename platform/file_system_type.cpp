@@ -23,11 +23,10 @@ constexpr unsigned long kRpcPipefsMagic = 0x67596969;
 constexpr unsigned long kNfsdMagic = 0x6e667364;
 
 constexpr std::array<unsigned long, 20> kPseudoMagics = {
-    PROC_SUPER_MAGIC,   SYSFS_MAGIC,     DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC,
-    CGROUP2_SUPER_MAGIC, DEBUGFS_MAGIC,  TRACEFS_MAGIC,      SECURITYFS_MAGIC,
-    SELINUX_MAGIC,      SMACK_MAGIC,     PSTOREFS_MAGIC,     BPF_FS_MAGIC,
-    EFIVARFS_MAGIC,     BINFMTFS_MAGIC,  NSFS_MAGIC,         kMqueueMagic,
-    kConfigfsMagic,     kFuseCtlMagic,   kRpcPipefsMagic,    kNfsdMagic,
+    PROC_SUPER_MAGIC, SYSFS_MAGIC,    DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
+    DEBUGFS_MAGIC,    TRACEFS_MAGIC,  SECURITYFS_MAGIC,   SELINUX_MAGIC,      SMACK_MAGIC,
+    PSTOREFS_MAGIC,   BPF_FS_MAGIC,   EFIVARFS_MAGIC,     BINFMTFS_MAGIC,     NSFS_MAGIC,
+    kMqueueMagic,     kConfigfsMagic, kFuseCtlMagic,      kRpcPipefsMagic,    kNfsdMagic,
 };
 
 // devtmpfs reports the magic of tmpfs (or ramfs), so only the mount table tells it apart: the

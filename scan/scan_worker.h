@@ -37,8 +37,8 @@ class ScanController {
     // True from the start of a worker until it has returned.
     bool IsWorkerRunning() const { return workerRunning_.load(); }
     // Ends the scan for good as the window closes: the walk stops at its next entry, the file
-    // being read at its next block, and the worker is released if held. The caller keeps processing the window's events until
-    // IsWorkerRunning() turns false, then calls Join().
+    // being read at its next block, and the worker is released if held. The caller keeps processing
+    // the window's events until IsWorkerRunning() turns false, then calls Join().
     void Close();
     void Join();
 

@@ -98,7 +98,7 @@ Found Classify(const FolderStack& folders, const platform::FolderEntry& entry) {
 template <typename Pass>
 void Walk(const std::string& folder, Pass& pass) {
     FolderStack folders(g_bFollowLinks);
-    if (!folders.Open(folder)) {
+    if (!g_bScanning.load() || !folders.Open(folder)) {
         return;
     }
     platform::FolderEntry entry;
@@ -134,9 +134,7 @@ void Walk(const std::string& folder, Pass& pass) {
 }
 
 struct CountingPass {
-    void OnCandidate(const FolderStack&, const platform::FolderEntry&, const Found&) {
-        ++g_wFiles;
-    }
+    void OnCandidate(const FolderStack&, const platform::FolderEntry&, const Found&) { ++g_wFiles; }
     void OnUnlistable(const std::string&) {}
 };
 
@@ -150,8 +148,8 @@ struct ScanningPass {
         int result = SCAN_ACCESS_ERROR;
         if (found.kind == Kind::File) {
             const std::string name(entry.name);
-            result = ScanSeenFile(folders.Fd(), name.c_str(), found.seen, &update.row->id,
-                                  &g_bScanning);
+            result =
+                ScanSeenFile(folders.Fd(), name.c_str(), found.seen, &update.row->id, &g_bScanning);
             // A read cut short by Stop is no finding about the file: it is not listed.
             if (result == SCAN_ACCESS_ERROR && !g_bScanning.load()) {
                 return;

@@ -48,8 +48,9 @@ std::string ReadAll(int fd) {
 }
 
 struct Surroundings {
-    int stderrFd = -1;      // stderr into this descriptor (a terminal) rather than a file
-    std::string directory;  // the working directory, when not this process's own
+    int stderrFd = -1;               // stderr into this descriptor (a terminal) rather than a file
+    std::string directory;           // the working directory, when not this process's own
+    bool withoutRootRights = false;  // run as nobody, so that modes stop it
 };
 
 // Runs talmoro-scan with `args`, stdin empty, stdout into a file, stderr into a file too
@@ -67,7 +68,9 @@ Outcome RunScanner(const std::vector<std::string>& args, const Surroundings& aro
             stderrFd >= 0 ? stderrFd : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0 ||
-            (!around.directory.empty() && chdir(around.directory.c_str()) != 0)) {
+            (!around.directory.empty() && chdir(around.directory.c_str()) != 0) ||
+            (around.withoutRootRights && geteuid() == 0 &&
+             (setgid(65534) != 0 || setuid(65534) != 0))) {
             _exit(127);
         }
         std::vector<char*> argv{const_cast<char*>(TALMORO_SCAN_PATH)};
@@ -206,7 +209,7 @@ TEST(CliTest, ExitStatusFollowsTheWorstFinding) {
             expected.push_back({name, "COM virus"});
         }
         for (const std::string& name : c.unreadable) {
-            fs::create_symlink("nowhere", tree.path() / name);
+            ASSERT_EQ(mkfifo((tree.path() / name).c_str(), 0644), 0);
             expected.push_back({name, kAccessError});
         }
         const Outcome outcome = RunScanner({tree.str()});
@@ -234,6 +237,40 @@ TEST(CliTest, SubfoldersAreScannedAndAFinalSeparatorChangesNoPath) {
     const Outcome slashed = RunScanner({tree.str() + "/"});
     EXPECT_EQ(slashed.out, plain.out);
     EXPECT_EQ(slashed.status, 0);
+}
+
+// Links below the folder count only with -L; then a folder reached twice is scanned once.
+TEST(CliTest, LinksAreFollowedOnlyWhenAsked) {
+    TempDir tree;
+    tree.Write("real/a.exe", "clean");
+    fs::create_directory_symlink("real", tree.path() / "alias");
+    fs::create_symlink("real/a.exe", tree.path() / "link.exe");
+    const Outcome plain = RunScanner({tree.str()});
+    EXPECT_EQ(plain.out, tree.str() + "/real/a.exe\tOK\n" + Counters(1, 0));
+    EXPECT_EQ(plain.status, 0);
+    for (const char* option : {"-L", "--follow-links"}) {
+        SCOPED_TRACE(option);
+        const Outcome followed = RunScanner({option, tree.str()});
+        EXPECT_EQ(followed.status, 0);
+        EXPECT_NE(followed.out.find(tree.str() + "/link.exe\tOK\n"), std::string::npos);
+        EXPECT_NE(followed.out.find(Counters(2, 0)), std::string::npos) << followed.out;
+    }
+}
+
+// A folder below the chosen one that cannot be listed is a row of its own, not counted as
+// checked, and the scan exits 2 as for any file that could not be read.
+TEST(CliTest, UnlistableSubfolderIsAnAccessErrorRowAndStatusTwo) {
+    TempDir tree;
+    tree.Write("locked/x.exe", "clean");
+    fs::permissions(tree.path(),
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(tree.path() / "locked", fs::perms::none);
+    Surroundings around;
+    around.withoutRootRights = true;
+    const Outcome outcome = RunScanner({tree.str()}, around);
+    fs::permissions(tree.path() / "locked", fs::perms::owner_all);
+    EXPECT_EQ(outcome.out, tree.str() + "/locked\t" + kAccessError + "\n" + Counters(0, 0));
+    EXPECT_EQ(outcome.status, 2);
 }
 
 TEST(CliTest, FolderStartingWithADashFollowsDoubleDash) {

@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/file_fault.h"
 #include "scan/scan_hold.h"
 #include "scan/scan_state.h"
 #include "scan/scan_worker.h"
@@ -189,6 +190,41 @@ TEST_F(ScanWorkerTest, CloseEndsTheScanWithoutFurtherRows) {
     go->set_value();
     WaitForWorker();
     EXPECT_EQ(window.Rows().size(), 1u);
+}
+
+// Stop during a walk that meets no candidate: the walk ends at the next entry (no later folder
+// is opened), the worker returns, and the button starts a new scan at once.
+TEST_F(ScanWorkerTest, StopEndsAWalkWithoutCandidatesAndTheButtonWorksAgain) {
+    for (int i = 0; i < 20; ++i) {
+        for (int j = 0; j < 20; ++j) {
+            tree.Write("d" + std::to_string(i) + "/e/f" + std::to_string(j) + ".txt", "text");
+        }
+    }
+    for (const int stopAt : {10, 41 + 10}) {  // in the counting pass, in the scanning pass
+        SCOPED_TRACE(stopAt);
+        std::atomic<int> opens{0};
+        std::atomic<int> opensAfterStop{0};
+        platform::SetFileFaultForTesting([&](platform::FileOp op) {
+            if (op == platform::FileOp::OpenFolder) {
+                opensAfterStop += g_bScanning ? 0 : 1;
+                if (++opens == stopAt) {
+                    controller.OnCheck();  // the question is answered OK
+                }
+            }
+            return 0;
+        });
+        window.QueueFolder(tree.str());
+        controller.OnCheck();
+        WaitForWorker();
+        platform::SetFileFaultForTesting(nullptr);
+        EXPECT_EQ(opens, stopAt);
+        EXPECT_EQ(opensAfterStop, 0);
+        EXPECT_EQ(window.Label(IDC_CHECK), "Проверить");
+        EXPECT_FALSE(window.TimerRunning());
+    }
+    EXPECT_EQ(CountCalls("browse"), 2u);
+    EXPECT_EQ(CountCalls("ask"), 2u);
+    EXPECT_TRUE(window.Rows().empty());
 }
 
 TEST_F(ScanWorkerTest, TimerShowsWholeSecondsElapsed) {

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/signatures.h"
 #include "cure/cure_request.h"
+#include "engine/signatures.h"
 #include "platform/file_fault.h"
 #include "platform/file_find.h"
 #include "scan/folder_stack.h"
@@ -396,8 +396,8 @@ TEST_F(WalkTest, FollowedLinksEnterEveryFolderOnce) {
         names.push_back(path.substr(path.rfind('/') + 1));
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.com", "dangling.exe", "link.exe",
-                                               "notepad.exe", "tool.exe"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.com", "dangling.exe", "link.exe", "notepad.exe",
+                                               "tool.exe"}));
     EXPECT_EQ(Count(tree.str()), 5u);
 }
 
@@ -498,12 +498,9 @@ TEST_F(WalkTest, UnlistableSubfolderGetsAFolderRowAndTheWalkGoesOn) {
         });
         ScanFolder(tree.str());
         const std::vector<std::string> expected = {
-            "pos 0",
-            "row 0 " + Path(names[0]) + " OK",
-            "int 1004 1",
-            "folder 1 " + Path(names[1]) + " " + kAccessError,
-            "pos 1",
-            "row 2 " + Path(names[2]) + " OK",
+            "pos 0",      "row 0 " + Path(names[0]) + " OK",
+            "int 1004 1", "folder 1 " + Path(names[1]) + " " + kAccessError,
+            "pos 1",      "row 2 " + Path(names[2]) + " OK",
             "int 1004 2",
         };
         EXPECT_EQ(own.Calls(), expected);
@@ -736,15 +733,18 @@ TEST(PseudoFileSystemTest, IsNotEnteredFromAnotherFileSystem) {
         fs::create_directories(tree.path() / folder);
     }
     const auto report = InChild([&] {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE,
-                                               nullptr) != 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
             _exit(77);
         }
         const struct {
             const char* type;
             const char* folder;
-        } mounts[] = {{"proc", "proc"},       {"sysfs", "sys"},  {"devtmpfs", "dev"},
-                      {"devpts", "pts"},      {"tmpfs", "tmp"}};
+        } mounts[] = {{"proc", "proc"},
+                      {"sysfs", "sys"},
+                      {"devtmpfs", "dev"},
+                      {"devpts", "pts"},
+                      {"tmpfs", "tmp"}};
         for (const auto& m : mounts) {
             if (mount(m.type, (tree.str() + "/" + m.folder).c_str(), m.type, 0, nullptr) != 0) {
                 _exit(77);
@@ -811,9 +811,9 @@ TEST_F(WalkTest, FileSwappedAfterTheListingIsAnAccessError) {
         }
     });
     ScanFolder(tree.str());
-    EXPECT_EQ(RowLines(window), (std::vector<std::string>{"0 " + Path(names[0]) + " OK",
-                                                          "1 " + Path(names[1]) + " " +
-                                                              kAccessError}));
+    EXPECT_EQ(RowLines(window),
+              (std::vector<std::string>{"0 " + Path(names[0]) + " OK",
+                                        "1 " + Path(names[1]) + " " + kAccessError}));
 }
 
 TEST(FileFindTest, ListsEveryEntryThenEndsWithErrnoZero) {
