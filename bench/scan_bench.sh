@@ -5,6 +5,9 @@
 #   small  100,000 files of 4 KiB in 1,000 folders
 # Each command runs once to warm the page cache, then RUNS times (default 5); the best time
 # counts. Also shows each command's memory peak, which must not grow with the corpus.
+# Last, the walk alone (the counting pass, bench/walk_bench.cpp) over the small corpus: a
+# change to the walk must not make it slower by more than 3%; on a shared machine compare it
+# before and after interleaved, or by instruction counts (valgrind --tool=callgrind).
 #
 #   bench/scan_bench.sh [WORKDIR]      (corpus in WORKDIR, default build/bench-corpus; reused)
 set -euo pipefail
@@ -15,7 +18,8 @@ runs="${RUNS:-5}"
 target_ratio=1.25
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target talmoro-scan io_floor make_corpus measure >/dev/null
+cmake --build --preset release --target talmoro-scan io_floor make_corpus measure walk_bench \
+    >/dev/null
 bin=build/release
 scanner="$bin/cli/talmoro-scan"
 floor="$bin/bench/io_floor"
@@ -61,6 +65,9 @@ for corpus in large small; do
         verdict=1
     fi
 done
+read -r walk_s walk_count < <("$bin/bench/walk_bench" "$work/small" "$((runs * 4))")
+printf 'walk alone over the small corpus: %s s for %s candidates (best of %d)\n' \
+    "$walk_s" "$walk_count" "$((runs * 4))"
 if [ "$verdict" -ne 0 ]; then
     echo "talmoro-scan is slower than ${target_ratio}x the I/O floor on at least one corpus."
     exit 1
