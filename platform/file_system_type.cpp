@@ -29,6 +29,13 @@ constexpr std::array<unsigned long, 20> kPseudoMagics = {
     kMqueueMagic,     kConfigfsMagic, kFuseCtlMagic,      kRpcPipefsMagic,    kNfsdMagic,
 };
 
+// File systems whose folder entries name the files' own inodes, as their stat() does.
+constexpr unsigned long kXfsMagic = 0x58465342;
+constexpr unsigned long kF2fsMagic = 0xF2F52010;
+constexpr std::array<unsigned long, 5> kExactInodeMagics = {
+    EXT4_SUPER_MAGIC, kXfsMagic, BTRFS_SUPER_MAGIC, TMPFS_MAGIC, kF2fsMagic,
+};
+
 // devtmpfs reports the magic of tmpfs (or ramfs), so only the mount table tells it apart: the
 // line of the mount on device `dev` names its type after the " - " separator.
 bool IsDevtmpfs(std::uint64_t dev) {
@@ -55,16 +62,19 @@ bool IsDevtmpfs(std::uint64_t dev) {
 
 }  // namespace
 
-bool IsPseudoFileSystem(int folderFd, std::uint64_t dev) {
+FileSystemKind KindOfFileSystem(int folderFd, std::uint64_t dev) {
     struct statfs fs {};
     if (fstatfs(folderFd, &fs) != 0) {
-        return false;
+        return {};
     }
     const auto magic = static_cast<unsigned long>(fs.f_type);
-    if (std::find(kPseudoMagics.begin(), kPseudoMagics.end(), magic) != kPseudoMagics.end()) {
-        return true;
-    }
-    return (magic == TMPFS_MAGIC || magic == RAMFS_MAGIC) && IsDevtmpfs(dev);
+    FileSystemKind kind;
+    kind.pseudo =
+        std::find(kPseudoMagics.begin(), kPseudoMagics.end(), magic) != kPseudoMagics.end() ||
+        ((magic == TMPFS_MAGIC || magic == RAMFS_MAGIC) && IsDevtmpfs(dev));
+    kind.entryInodesExact = std::find(kExactInodeMagics.begin(), kExactInodeMagics.end(), magic) !=
+                            kExactInodeMagics.end();
+    return kind;
 }
 
 }  // namespace platform

@@ -14,6 +14,8 @@ bool FolderStack::Open(const std::string& folder) {
         return false;
     }
     top.id = top.find.FolderId();
+    top.entryInodesExact =
+        platform::KindOfFileSystem(top.find.FolderFd(), top.id.dev).entryInodesExact;
     // Exactly one separator before each name, however many the folder's path ends with.
     path_ = folder;
     while (path_.size() > 1 && path_.back() == platform::kPathSeparator &&
@@ -64,9 +66,15 @@ FolderStack::Enter FolderStack::Push(std::string_view name, bool throughLink) {
         return Enter::Unlistable;
     }
     child.id = child.find.FolderId();
-    const bool pseudo = child.id.dev != levels_[parent].id.dev &&
-                        platform::IsPseudoFileSystem(child.find.FolderFd(), child.id.dev);
-    if (pseudo || (followLinks_ ? !entered_.insert(child.id).second : IsOnWalkPath(child.id))) {
+    // A file system is the same as its parent's on the same device; only a mount point needs
+    // a look.
+    platform::FileSystemKind kind{false, levels_[parent].entryInodesExact};
+    if (child.id.dev != levels_[parent].id.dev) {
+        kind = platform::KindOfFileSystem(child.find.FolderFd(), child.id.dev);
+    }
+    child.entryInodesExact = kind.entryInodesExact;
+    if (kind.pseudo ||
+        (followLinks_ ? !entered_.insert(child.id).second : IsOnWalkPath(child.id))) {
         levels_.pop_back();
         return Enter::Skipped;
     }

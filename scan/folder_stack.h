@@ -51,6 +51,8 @@ class FolderStack {
     // The innermost folder's handle and identity.
     int Fd() const { return levels_.back().find.FolderFd(); }
     platform::FileId Id() const { return levels_.back().id; }
+    // Whether the inodes its entries name are those of the files themselves.
+    bool EntryInodesExact() const { return levels_.back().entryInodesExact; }
     // Full path of the entry `name` of the innermost folder.
     std::string PathOf(std::string_view name) const;
     // Full path of the innermost folder.
@@ -69,6 +71,7 @@ class FolderStack {
         std::size_t nextRest = 0;
         bool listingFailed = false;
         bool throughLink = false;
+        bool entryInodesExact = false;
         platform::FileId id;
         std::size_t pathEnd = 0;  // path_ up to and including this folder's separator
     };

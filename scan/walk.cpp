@@ -71,13 +71,16 @@ Found Followed(const FolderStack& folders, const char* name) {
 }
 
 // Most entries are known from the listing alone; a followed link, and an entry of a file system
-// that does not tell types, are looked at once more.
+// that does not tell types or the files' own inodes, are looked at once more.
 Found Classify(const FolderStack& folders, const platform::FolderEntry& entry) {
     switch (entry.type) {
         case DT_DIR:
             return {Kind::Folder, {}};
         case DT_REG:
-            return {Kind::File, {{folders.Id().dev, entry.ino}, false, true}};
+            if (folders.EntryInodesExact()) {
+                return {Kind::File, {{folders.Id().dev, entry.ino}, false, true}};
+            }
+            break;
         case DT_LNK:
             return Followed(folders, std::string(entry.name).c_str());
         case DT_UNKNOWN:

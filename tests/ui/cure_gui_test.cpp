@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 // Double clicks in the results list of the real window, answered through the test's prompter,
 // curing real files.
 
@@ -31,7 +33,8 @@ class CureGuiTest : public ::testing::Test, public DialogFixture {
         tree.Write("hello.com", samples::InfectedCom(program));
         tree.Write("editor.com", samples::OverwrittenProgram(1));
         tree.Write("clean.exe", "MZ clean");
-        std::filesystem::create_symlink(tree.path() / "gone", tree.path() / "broken.exe");
+        // A FIFO named like a program: listed, but never opened.
+        ASSERT_EQ(mkfifo((tree.path() / "broken.exe").c_str(), 0644), 0);
     }
 
     // The row of `name` in the list, whatever the folder's enumeration order.

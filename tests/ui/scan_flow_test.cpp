@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "platform/file_fault.h"
 #include "scan/scan_hold.h"
 #include "scan/scan_state.h"
 #include "tests/support/temp_dir.h"
@@ -51,7 +54,8 @@ TEST_F(ScanFlowTest, ScanListsEveryCandidateWithItsVerdict) {
     tree.Write("sub/GAME.COM", InfectedSample(0));
     tree.Write("sub/deeper/tool.Exe", InfectedSample(5));
     tree.Write("notes.txt", InfectedSample(1));
-    std::filesystem::create_symlink(tree.path() / "gone", tree.path() / "broken.exe");
+    // A FIFO named like a program: listed, but never opened.
+    ASSERT_EQ(mkfifo((tree.path() / "broken.exe").c_str(), 0644), 0);
     const std::string root = tree.str();
 
     StartScan(*this, root);
@@ -290,6 +294,30 @@ TEST_F(ScanFlowTest, NewStatusShowsInItsRow) {
         dlg.Results().data(dlg.Results().index(static_cast<int>(infected), 1), Qt::DisplayRole),
         "Вылечен");
     EXPECT_EQ(ControlText(dlg, IDC_CURED), "1");
+}
+
+// A folder that cannot be listed shows as a row of its own, counted nowhere; a double click on
+// it asks nothing.
+TEST_F(ScanFlowTest, UnlistableFolderShowsAsARowThatAsksNothing) {
+    tree.Write("a.exe", "MZ clean");
+    tree.Write("locked/b.exe", "MZ clean");
+    int opens = 0;
+    // Each pass opens the chosen folder first, then "locked".
+    platform::SetFileFaultForTesting([&opens](platform::FileOp op) {
+        return op == platform::FileOp::OpenFolder && ++opens % 2 == 0 ? EACCES : 0;
+    });
+    StartScan(*this, tree.str());
+    WaitForScanEnd(dlg);
+    platform::SetFileFaultForTesting(nullptr);
+    const Rows expected = {{tree.str() + "/a.exe", "OK"},
+                           {tree.str() + "/locked", "Ошибка доступа, пропущен"}};
+    EXPECT_EQ(SortedRows(dlg), expected);
+    EXPECT_EQ(ControlText(dlg, IDC_CHECKED), "1");
+    EXPECT_EQ(Progress().maximum(), 1);
+    const int row = HeldRows(dlg)[0].first == expected[1].first ? 0 : 1;
+    testing_support::DoubleClickRow(dlg, row);
+    EXPECT_TRUE(prompter.questions.empty());
+    EXPECT_EQ(SortedRows(dlg), expected);
 }
 
 }  // namespace
