@@ -148,8 +148,7 @@ void CureCompanion(const CureTarget& target, const RowRef& row) {
     // puts in the place of the infected one; until then nothing of the user's has changed, and
     // a crash at any point leaves either both files as they were or the program in place.
     std::string copyName;
-    const platform::UniqueFd copy =
-        MakeRestoredProgram(target.FolderFd(), ovl.get(), copyName);
+    const platform::UniqueFd copy = MakeRestoredProgram(target.FolderFd(), ovl.get(), copyName);
     if (!copy) {
         return;
     }

@@ -107,7 +107,8 @@ std::optional<PeLayout> ReadHeaders(int fd, std::uint32_t ntHeaders, std::uint16
     const auto imageSize = ReadLe32(fd, ntHeaders + kImageSizeAt);
     const auto entryPoint = ReadLe32(fd, ntHeaders + kEntryPointAt);
     if (sections == 0 || !imageSize || !entryPoint ||
-        !platform::ReadAt(fd, last, ntHeaders + kSectionTableAt + kSectionHeaderSize * (sections - 1))) {
+        !platform::ReadAt(fd, last,
+                          ntHeaders + kSectionTableAt + kSectionHeaderSize * (sections - 1))) {
         return std::nullopt;
     }
     pe.rawData = GetLe32(last, kRawDataAt);
@@ -140,7 +141,8 @@ std::optional<PeLayout> ReadLayout(int fd, std::int64_t size) {
     if (!pe) {
         pe = ReadHeaders(fd, lfanew, sections);
     }
-    const std::int64_t bodyEnd = pe && pe->noted ? size - static_cast<std::int64_t>(kNoteSize) : size;
+    const std::int64_t bodyEnd =
+        pe && pe->noted ? size - static_cast<std::int64_t>(kNoteSize) : size;
     if (!pe || pe->sections == 0 ||
         pe->rawData < pe->ntHeaders + kSectionTableAt + kSectionHeaderSize * pe->sections ||
         pe->rawData + kDeltaAt + 4 > bodyEnd) {

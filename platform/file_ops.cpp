@@ -202,8 +202,8 @@ UniqueFd CreateTemporary(int dirFd, std::string& name) {
         }
         // Hidden, and no candidate of a scan; the owner alone may read it until it is complete.
         name = ".talmoro-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-        const int fd = openat(dirFd, name.c_str(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) {
             return UniqueFd(fd);
         }
