@@ -25,8 +25,7 @@ bool StillTheScannedFile(const CureTarget& target, int virusIndex, const std::st
             ShowNotActed("Файл заменён другим после проверки", path);
             return false;
         case CureTarget::Entry::Link:
-            ShowNotActed(
-                "Файл найден по ссылке, его можно вылечить только по его собственному пути", path);
+            ShowNotActed("Путь ведёт к файлу через ссылку", path);
             return false;
         case CureTarget::Entry::Unknown:  // each cure then fails as it would on the file
         case CureTarget::Entry::Same:

@@ -90,22 +90,38 @@ bool WriteRestoredProgram(int ovl, int copy) {
     }
 }
 
-// The restored program as a new file of the folder, complete, with the OVL file's owner, mode
-// and times (it is that program), and on disk; empty, and nothing left behind, on a failure.
-platform::UniqueFd MakeRestoredProgram(int folder, int ovl, std::string& copyName) {
-    platform::UniqueFd copy = platform::CreateTemporary(folder, copyName);
-    if (!copy) {
-        return copy;
+// A file of the cure's own in a folder, removed again unless it is kept.
+class NewFile {
+  public:
+    explicit NewFile(int folder) : folder_(folder), fd_(platform::CreateTemporary(folder, name_)) {
+        const auto status = fd_ ? platform::StatusOf(fd_.get()) : std::nullopt;
+        if (status) {
+            id_ = status->id;
+        }
     }
-    if (WriteRestoredProgram(ovl, copy.get()) && platform::CopyAttributes(ovl, copy.get()) &&
-        platform::Sync(copy.get())) {
-        return copy;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile() {
+        if (fd_ && !kept_) {
+            platform::RemoveAt(folder_, name_, id_);
+        }
     }
-    if (const auto status = platform::StatusOf(copy.get())) {
-        platform::RemoveAt(folder, copyName, status->id);
+
+    explicit operator bool() const { return static_cast<bool>(fd_); }
+    int Fd() const { return fd_.get(); }
+    // Gives the file the name `name` of the folder, in place of the entry there, and keeps it.
+    bool RenameTo(const std::string& name) {
+        kept_ = platform::RenameAt(folder_, name_, name);
+        return kept_;
     }
-    return platform::UniqueFd();
-}
+
+  private:
+    int folder_;
+    std::string name_;
+    platform::UniqueFd fd_;
+    platform::FileId id_;
+    bool kept_ = false;
+};
 
 }  // namespace
 
@@ -147,13 +163,12 @@ void CureCompanion(const CureTarget& target, const RowRef& row) {
     // which must keep what they hold. The program is restored as a new file that one rename
     // puts in the place of the infected one; until then nothing of the user's has changed, and
     // a crash at any point leaves either both files as they were or the program in place.
-    std::string copyName;
-    const platform::UniqueFd copy = MakeRestoredProgram(target.FolderFd(), ovl.get(), copyName);
-    if (!copy) {
-        return;
-    }
-    if (!platform::RenameAt(target.FolderFd(), copyName, name)) {
-        platform::RemoveAt(target.FolderFd(), copyName, platform::StatusOf(copy.get())->id);
+    // The copy is complete, with the OVL file's owner, mode and times (it is that program), and
+    // on disk before it takes the infected file's place.
+    NewFile copy(target.FolderFd());
+    if (!copy || !WriteRestoredProgram(ovl.get(), copy.Fd()) ||
+        !platform::CopyAttributes(ovl.get(), copy.Fd()) || !platform::Sync(copy.Fd()) ||
+        !copy.RenameTo(name)) {
         return;
     }
     // The program is back; the OVL file has done its part. Should its removal fail, it stays

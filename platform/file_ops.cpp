@@ -216,10 +216,16 @@ bool CopyAttributes(int from, int to) {
     if (Injected(FileOp::Attributes) || fstat(from, &st) != 0) {
         return false;
     }
-    // The owner first: a change of owner can clear the set-id bits of the mode.
+    struct stat own {};
+    if (fstat(to, &own) != 0) {
+        return false;
+    }
+    // The owner first (only where it differs: that takes privileges), as a change of owner can
+    // clear the set-id bits of the mode.
+    const bool owned = (own.st_uid == st.st_uid && own.st_gid == st.st_gid) ||
+                       fchown(to, st.st_uid, st.st_gid) == 0;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    return fchown(to, st.st_uid, st.st_gid) == 0 && fchmod(to, st.st_mode & 07777) == 0 &&
-           futimens(to, times) == 0;
+    return owned && fchmod(to, st.st_mode & 07777) == 0 && futimens(to, times) == 0;
 }
 
 std::optional<std::vector<std::string>> ListNames(int dirFd) {

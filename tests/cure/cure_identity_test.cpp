@@ -41,8 +41,7 @@ const Infected kInfected[] = {
 constexpr const char* kGone = "Файл удалён или переименован после проверки";
 constexpr const char* kReplaced = "Файл заменён другим после проверки";
 constexpr const char* kChanged = "Файл изменён после проверки";
-constexpr const char* kLink =
-    "Файл найден по ссылке, его можно вылечить только по его собственному пути";
+constexpr const char* kLink = "Путь ведёт к файлу через ссылку";
 
 class EachVirus : public CureTest, public ::testing::WithParamInterface<Infected> {
   protected:
