@@ -7,6 +7,7 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 #include "engine/scan_file.h"
 #include "platform/file_fault.h"
@@ -23,6 +24,8 @@ struct CrashCase {
     const char* file;
     std::function<Bytes()> infected;
     std::function<Bytes()> ovl;  // the companion's OVL file, beside the infected one
+
+    friend void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CrashOrder : public CureTest, public ::testing::WithParamInterface<CrashCase> {
