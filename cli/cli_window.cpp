@@ -49,6 +49,16 @@ void CliWindow::SetItemStatus(const RowRef& row, std::string_view status) {
     WriteStatusLine(*row);
 }
 
+std::vector<RowRef> CliWindow::RowsOfFile(const platform::FileId& id) {
+    std::vector<RowRef> rows;
+    for (const RowRef& row : infectedRows_) {
+        if (row->id == id) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
 void CliWindow::SetTimer() {
     timerStart_ = std::chrono::steady_clock::now();
 }

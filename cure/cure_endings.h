@@ -5,13 +5,22 @@
 
 // The endings that every cure shares; each writes the outcome into the row and the counters.
 
-// The file was restored: "Вылечен", and the cured counter rises.
+// The program was put back under the row's name: "Вылечен", and the cured counter rises.
 void ReportCured(const RowRef& row);
+
+// The file itself was restored in place: "Вылечен" in its row and in every other row of the
+// same file (another name of it, or the same name reached again through a linked folder) that
+// still names a virus; the cured counter rises once.
+void ReportCuredInPlace(const RowRef& row);
 
 // Nothing is left to restore: the file is removed ("Неизлечим, удалён", the deleted counter
 // rises), or shown as "Ошибка доступа, пропущен" when the removal fails. A file that has
 // become another one since the scan is left alone.
 void DeleteIncurable(const CureTarget& target, const RowRef& row);
 
-// A cure failed after it had already changed the file: "Ошибка доступа, пропущен", no counter.
+// The program was put back, but it may not last through a crash: "Ошибка доступа, пропущен".
 void ReportAccessError(const RowRef& row);
+
+// A cure failed after it had changed the file in place, past the point where a later cure
+// could finish it: "Ошибка доступа, пропущен" in every row of the file, no counter.
+void ReportAccessErrorInPlace(const RowRef& row);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/matcher.h"
 #include "platform/file_id.h"
 #include "platform/file_ops.h"
 
@@ -11,14 +12,24 @@
 // (same identity) that the scan opened. Every later step goes through these handles.
 class CureTarget {
   public:
+    // Why the entry is not the file the scan examined, if it is not.
+    enum class Entry {
+        Same,      // the file itself (it may still be unreadable)
+        Gone,      // no such entry, or its folder is gone
+        Replaced,  // another file, a folder, a link to another file
+        Link,      // a symbolic link to the file: the scan followed it, a cure never does
+        Unknown,   // the folder or the entry could not be looked at
+    };
+
     CureTarget(const std::string& path, const platform::FileId& id);
 
-    // The entry is no longer the file the scan examined: another file, a link, a folder.
-    bool Replaced() const { return replaced_; }
+    Entry State() const { return entry_; }
     // The file itself is open for reading (it may also be gone, or unreadable).
     bool IsOpen() const { return static_cast<bool>(file_); }
-    // Whether the open file still holds the signature of `virusIndex`.
-    bool HoldsVirus(int virusIndex) const;
+    // The signature that the open file holds now, and where it begins.
+    const engine::SignatureMatch& Found() const { return found_; }
+    // Whether the signature found now is that of `virusIndex` and begins in [from, to).
+    bool HoldsVirusIn(int virusIndex, std::int64_t from, std::int64_t to) const;
     // The file's size in bytes, or -1 when it could not be opened.
     std::int64_t Size() const { return size_; }
 
@@ -34,10 +45,13 @@ class CureTarget {
     platform::RemoveResult Remove() const;
 
   private:
+    void Pin(const std::string& path);
+
     platform::UniqueFd folder_;
     std::string name_;
     platform::FileId id_;
     platform::UniqueFd file_;
     std::int64_t size_ = -1;
-    bool replaced_ = false;
+    Entry entry_ = Entry::Unknown;
+    engine::SignatureMatch found_;
 };

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "engine/candidate_filter.h"
+#include "engine/scan_file.h"
 #include "engine/signatures.h"
 
 namespace engine {
@@ -30,6 +31,17 @@ int MatchBytes(std::span<const std::uint8_t> bytes,
 int MatchStream(const BlockReader& read, std::size_t blockSize = kScanBlockSize,
                 const CandidateFilter& filter = FastestFilter());
 
+// A scan result with, for a virus index, the offset in the stream where its signature begins.
+struct SignatureMatch {
+    int result = SCAN_CLEAN;
+    std::uint64_t offset = 0;
+};
+
+// MatchStream, telling also where the signature found begins: a cure needs to know whether it
+// lies in the part of the file that the cure removes.
+SignatureMatch LocateInStream(const BlockReader& read, std::size_t blockSize = kScanBlockSize,
+                              const CandidateFilter& filter = FastestFilter());
+
 // Room that a stream's buffer keeps free before each block, for the bytes of the block before
 // that are still undecided; a multiple of 64 so that every block begins on a cache-line boundary.
 inline constexpr std::size_t kCarryRoom = 64;
@@ -45,6 +57,8 @@ class StreamMatcher {
     // the block are not needed after the call. Gives the scan result once it is certain (always
     // at the end).
     std::optional<int> Feed(std::uint8_t* block, std::size_t got);
+    // Where in the stream the signature that Feed gave begins.
+    std::uint64_t FoundAt() const { return foundAt_; }
 
   private:
     // A signature may begin in the last bytes of a block without being whole in it yet; they
@@ -55,6 +69,8 @@ class StreamMatcher {
     const CandidateFilter& filter_;
     std::array<std::uint8_t, kCarry> carry_{};
     std::size_t carried_ = 0;
+    std::uint64_t carriedAt_ = 0;  // the stream offset of the first byte carried
+    std::uint64_t foundAt_ = 0;
 };
 
 }  // namespace engine

@@ -18,6 +18,8 @@ struct VirusSignature {
     std::uint8_t abPattern[kMaxPattern];
 };
 
+// Filled when the program starts (the program file keeps the patterns masked): not for use by
+// the initialiser of another static object.
 extern const VirusSignature g_signatures[kVirusCount];
 
 // The virus index whose name equals `name` exactly (byte for byte), or -1.

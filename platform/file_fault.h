@@ -5,7 +5,35 @@
 namespace platform {
 
 // The file operations of file_ops.h, as a test sees them.
-enum class FileOp { OpenFolder, OpenRead, OpenWrite, Read, Write, Truncate, Rename, Remove };
+enum class FileOp {
+    OpenFolder,
+    OpenRead,
+    OpenWrite,
+    Read,
+    Write,
+    Truncate,
+    Rename,
+    Remove,
+    Create,      // a new file in a folder
+    Attributes,  // owner, mode and times of a file
+    Sync,
+    List,  // the names of a folder
+};
+
+// Whether `op` changes what is stored: the steps after which a cure may be cut short.
+constexpr bool Changes(FileOp op) {
+    switch (op) {
+        case FileOp::Write:
+        case FileOp::Truncate:
+        case FileOp::Rename:
+        case FileOp::Remove:
+        case FileOp::Create:
+        case FileOp::Attributes:
+            return true;
+        default:
+            return false;
+    }
+}
 
 // A seam for tests of failure paths (they run as root, where modes do not make a file fail):
 // when set, it is asked before every file operation, and an operation for which it answers a

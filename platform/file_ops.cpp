@@ -1,10 +1,13 @@
 #include "platform/file_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 
 #include "platform/file_fault.h"
 
@@ -23,7 +26,7 @@ bool Injected(FileOp op) {
 
 FileStatus ToStatus(const struct stat& st) {
     return {FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-            static_cast<std::int64_t>(st.st_size), S_ISREG(st.st_mode)};
+            static_cast<std::int64_t>(st.st_size), S_ISREG(st.st_mode), S_ISLNK(st.st_mode)};
 }
 
 }  // namespace
@@ -56,7 +59,30 @@ UniqueFd OpenFolder(const std::string& folder) {
     if (Injected(FileOp::OpenFolder)) {
         return UniqueFd();
     }
-    return UniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    // The system takes a path of fewer than PATH_MAX bytes; a longer one is cut at separators
+    // into pieces that short, each opened relative to the folder of the one before. Each
+    // resolves as it would within the whole path.
+    UniqueFd dir;
+    std::size_t from = 0;
+    do {
+        std::size_t to = folder.size();
+        if (to - from >= PATH_MAX) {
+            to = folder.rfind('/', from + PATH_MAX - 1);
+            if (to == std::string::npos || to <= from) {
+                errno = ENAMETOOLONG;
+                return UniqueFd();
+            }
+        }
+        const std::string piece = folder.substr(from, to - from);
+        dir = UniqueFd(openat(dir ? dir.get() : AT_FDCWD, piece.c_str(), kFlags));
+        if (!dir) {
+            return dir;
+        }
+        // The rest is relative to `dir`: a separator left at its start would make it absolute.
+        from = folder.find_first_not_of('/', to);
+    } while (from != std::string::npos);
+    return dir;
 }
 
 UniqueFd OpenEntry(int dirFd, const std::string& name, Access access) {
@@ -79,6 +105,14 @@ std::optional<FileStatus> StatusOf(int fd) {
 std::optional<FileStatus> EntryStatus(int dirFd, const std::string& name) {
     struct stat st {};
     if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return ToStatus(st);
+}
+
+std::optional<FileStatus> LinkedStatus(int dirFd, const std::string& name) {
+    struct stat st {};
+    if (fstatat(dirFd, name.c_str(), &st, 0) != 0) {
         return std::nullopt;
     }
     return ToStatus(st);
@@ -146,6 +180,81 @@ bool RenameAt(int dirFd, const std::string& from, const std::string& to) {
         return false;
     }
     return renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0;
+}
+
+bool Sync(int fd) {
+    if (Injected(FileOp::Sync)) {
+        return false;
+    }
+    while (fsync(fd) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+UniqueFd CreateTemporary(int dirFd, std::string& name) {
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (Injected(FileOp::Create)) {
+            return UniqueFd();
+        }
+        // Hidden, and no candidate of a scan; the owner alone may read it until it is complete.
+        name = ".talmoro-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        const int fd =
+            openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) {
+            return UniqueFd(fd);
+        }
+    }
+    return UniqueFd();
+}
+
+bool CopyAttributes(int from, int to) {
+    struct stat st {};
+    if (Injected(FileOp::Attributes) || fstat(from, &st) != 0) {
+        return false;
+    }
+    struct stat own {};
+    if (fstat(to, &own) != 0) {
+        return false;
+    }
+    // The owner first (only where it differs: that takes privileges), as a change of owner can
+    // clear the set-id bits of the mode.
+    const bool owned = (own.st_uid == st.st_uid && own.st_gid == st.st_gid) ||
+                       fchown(to, st.st_uid, st.st_gid) == 0;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return owned && fchmod(to, st.st_mode & 07777) == 0 && futimens(to, times) == 0;
+}
+
+std::optional<std::vector<std::string>> ListNames(int dirFd) {
+    if (Injected(FileOp::List)) {
+        return std::nullopt;
+    }
+    // The stream takes a descriptor of its own, read from the folder's start.
+    const int own = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const stream = own >= 0 ? fdopendir(own) : nullptr;
+    if (stream == nullptr) {
+        if (own >= 0) {
+            close(own);
+        }
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = readdir(stream)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    const bool complete = errno == 0;
+    closedir(stream);
+    if (!complete) {
+        return std::nullopt;
+    }
+    return names;
 }
 
 RemoveResult RemoveAt(int dirFd, const std::string& name, const FileId& expected) {

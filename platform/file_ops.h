@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/file_id.h"
 
@@ -38,7 +39,8 @@ struct PathParts {
 };
 PathParts SplitPath(const std::string& path);
 
-// Opens a folder; links along the way are followed, as the walk followed them.
+// Opens a folder; links along the way are followed, as the walk followed them. A path too long
+// for the system to take at once (a deep tree) is opened piece by piece.
 UniqueFd OpenFolder(const std::string& folder);
 
 enum class Access { Read, ReadWrite };
@@ -51,10 +53,13 @@ struct FileStatus {
     FileId id;
     std::int64_t size = 0;
     bool regular = false;
+    bool link = false;
 };
 std::optional<FileStatus> StatusOf(int fd);
 // The entry itself: a link is described as the link, not as what it leads to.
 std::optional<FileStatus> EntryStatus(int dirFd, const std::string& name);
+// What the entry leads to, links followed.
+std::optional<FileStatus> LinkedStatus(int dirFd, const std::string& name);
 // Whether the entry leads to something, links followed: a dangling link does not exist.
 bool Exists(int dirFd, const std::string& name);
 
@@ -68,6 +73,17 @@ bool WriteAt(int fd, std::span<const std::uint8_t> bytes, std::int64_t offset);
 bool Truncate(int fd, std::int64_t size);
 // Puts the entry `from` in the place of the entry `to` of the same folder, in one step.
 bool RenameAt(int dirFd, const std::string& from, const std::string& to);
+// Makes what was written to the file (or, for a folder, its entries) last through a crash or a
+// power loss.
+bool Sync(int fd);
+
+// A new, empty file of this process's own in the open folder, for reading and writing; `name`
+// receives its name. Empty when it cannot be made.
+UniqueFd CreateTemporary(int dirFd, std::string& name);
+// Gives `to` the owner, mode and times of `from`.
+bool CopyAttributes(int from, int to);
+// The names in the open folder, "." and ".." left out; nullopt when it cannot be listed.
+std::optional<std::vector<std::string>> ListNames(int dirFd);
 
 enum class RemoveResult { Removed, OtherFile, Failed };
 // Removes the entry `name` if it is the file `expected` itself (a link to it is not).

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_id.h"
 
@@ -65,6 +66,9 @@ class ScanWindow {
     // The marked row, or null when no row is marked.
     virtual RowRef GetSelectionMark() = 0;
     virtual void SetItemStatus(const RowRef& row, std::string_view status) = 0;
+    // The rows of the file `id` (the walk can list one file under several paths), at least all
+    // those found infected, in list order.
+    virtual std::vector<RowRef> RowsOfFile(const platform::FileId& id) = 0;
 
     // Scan timer 1 (1000 ms): each tick reaches OnTimer(1) on the interface thread.
     virtual void SetTimer() = 0;

@@ -121,6 +121,18 @@ void DialogScanWindow::SetItemStatus(const RowRef& row, std::string_view status)
     Apply([&] { controls_.results.SetStatus(row, status); });
 }
 
+std::vector<RowRef> DialogScanWindow::RowsOfFile(const platform::FileId& id) {
+    return Apply([&] {
+        std::vector<RowRef> rows;
+        for (std::size_t i = 0; i < controls_.results.HeldRows(); ++i) {
+            if (RowRef row = controls_.results.RowAt(i); row->id == id) {
+                rows.push_back(std::move(row));
+            }
+        }
+        return rows;
+    });
+}
+
 void DialogScanWindow::SetTimer() {
     Apply([&] { controls_.scanTimer.start(); });
 }

@@ -50,6 +50,7 @@ class DialogScanWindow : public ScanWindow {
     void AddFolderResult(const RowRef& row) override;
     RowRef GetSelectionMark() override;
     void SetItemStatus(const RowRef& row, std::string_view status) override;
+    std::vector<RowRef> RowsOfFile(const platform::FileId& id) override;
     void SetTimer() override;
     void KillTimer() override;
     bool AskOkCancel(std::string_view text, std::string_view caption, MessageIcon icon) override;

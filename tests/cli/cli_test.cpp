@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/signatures.h"
 #include "samples/dos_samples.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,12 +26,14 @@ using testing_support::TempDir;
 
 const std::string kAccessError = "Ошибка доступа, пропущен";
 
-// Pattern 0, "COM virus", inside a few other bytes.
-const std::string kComVirus =
-    "MZ"
-    "\x07\x24\x4C\x65\x6F\x2B\x2B\x20\x56\x69\x72\x75\x73\x28\x4C\x65\x6F\x20\x42\x61\x73\x65"
-    "\x64\x29\x13\x09\x19\x99\xF0"
-    "tail";
+// Pattern 0, "COM virus", inside a few other bytes. Taken from the table at run time: a test
+// program that held it would itself be found infected.
+std::string ComVirus() {
+    const VirusSignature& signature = g_signatures[0];
+    return "MZ" +
+           std::string(reinterpret_cast<const char*>(signature.abPattern), signature.cbPattern) +
+           "tail";
+}
 
 struct Outcome {
     std::string out;
@@ -205,7 +208,7 @@ TEST(CliTest, ExitStatusFollowsTheWorstFinding) {
             expected.push_back({name, "OK"});
         }
         for (const std::string& name : c.infected) {
-            tree.Write(name, kComVirus);
+            tree.Write(name, ComVirus());
             expected.push_back({name, "COM virus"});
         }
         for (const std::string& name : c.unreadable) {
@@ -309,7 +312,7 @@ Outcome RunOnTerminal(const std::string& folder, std::string& shown) {
 TEST(CliTest, ProgressOnATerminalLeavesStdoutAlone) {
     TempDir tree;
     tree.Write("a.exe", "clean");
-    tree.Write("sub/b.com", kComVirus);
+    tree.Write("sub/b.com", ComVirus());
     std::string shown;
     const Outcome outcome = RunOnTerminal(tree.str(), shown);
     EXPECT_EQ(outcome.status, 1);
@@ -338,7 +341,7 @@ TEST(CliTest, CureRestoresOrDeletesEachInfectedFileAndPrintsItsNewStatus) {
     const std::vector<std::uint8_t> program = samples::CleanProgram(900);
     tree.Write("hello.com", samples::InfectedCom(program));
     tree.Write("editor.com", samples::OverwrittenProgram(1));
-    tree.Write("tiny.com", kComVirus);  // too short to hold the virus body: left as it is
+    tree.Write("tiny.com", ComVirus());  // too short to hold the virus body: left as it is
     tree.Write("clean.exe", "clean");
     const std::vector<Expected> scanned = {{"hello.com", "COM virus"},
                                            {"editor.com", "Overwrite 1"},

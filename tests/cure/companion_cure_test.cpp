@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "platform/file_fault.h"
 #include "platform/file_ops.h"
@@ -38,11 +39,16 @@ TEST_P(CompanionNames, PutsTheOvlProgramBack) {
     ExpectOutcome(row, kStatusCured, 1, 0);
 }
 
+// The OVL name is the infected one ending in "OVL"; failing that, the one name of the folder
+// that equals it but for the case of its letters.
 INSTANTIATE_TEST_SUITE_P(Names, CompanionNames,
                          ::testing::Values(NamesCase{"UpperCase", "PROG.EXE", "PROG.OVL"},
                                            NamesCase{"LowerCase", "prog.exe", "prog.OVL"},
                                            NamesCase{"MixedCase", "Prog.eXe", "Prog.OVL"},
-                                           NamesCase{"InSubfolder", "a/b/x.exe", "a/b/x.OVL"}),
+                                           NamesCase{"InSubfolder", "a/b/x.exe", "a/b/x.OVL"},
+                                           NamesCase{"OvlAllLowerCase", "prog.exe", "prog.ovl"},
+                                           NamesCase{"OvlStemInOtherCase", "GAME.EXE", "game.OVL"},
+                                           NamesCase{"OvlMixedCase", "Game.exe", "gAME.oVl"}),
                          CaseName());
 
 TEST_F(CompanionCure, RestoresTheBytesThatAreLineEndsAndEndOfFileMarks) {
@@ -73,16 +79,18 @@ TEST_F(CompanionCure, ShortOvlEndsTenBytesLongPaddedWithZeros) {
     ExpectOutcome(row, kStatusCured, 1, 0);
 }
 
-TEST_F(CompanionCure, LowerCaseOvlIsAnotherNameAndTheFileIsDeleted) {
+TEST_F(CompanionCure, TwoOvlNamesDifferingInCaseAreNoOvl) {
     const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
     const std::string path = Write("prog.exe", pair.infected);
-    const std::string ovl = Write("prog.ovl", pair.ovl);
+    const std::string lower = Write("prog.ovl", pair.ovl);
+    const std::string mixed = Write("Prog.Ovl", pair.ovl);
     const RowRef row = ScannedRow(path);
 
     Cure(row);
 
     EXPECT_FALSE(EntryExists(path));
-    EXPECT_EQ(ReadFile(ovl), pair.ovl);
+    EXPECT_EQ(ReadFile(lower), pair.ovl);
+    EXPECT_EQ(ReadFile(mixed), pair.ovl);
     ExpectOutcome(row, kStatusDeleted, 0, 1);
 }
 
@@ -173,17 +181,56 @@ TEST_F(CompanionCure, FailedRenameLosesNothing) {
     ExpectNoOutcome(row, "Companion");
 }
 
-TEST_F(CompanionCure, FailedWriteAfterTheRenameIsAnAccessError) {
-    const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
-    const std::string path = Write("PROG.EXE", pair.infected);
-    Write("PROG.OVL", pair.ovl);
+// The OVL file may have other names (a backup made with hard links): they keep what they hold.
+// The program comes back as a file of its own, with the owner, mode and times of the OVL file.
+TEST_F(CompanionCure, OvlWithAnotherNameOutsideTheTreeIsNotWritten) {
+    const Bytes program = samples::CleanProgram(5000);
+    const samples::CompanionPair pair = samples::CompanionInfected(program);
+    const std::string path = Write("tree/PROG.EXE", pair.infected);
+    const std::string ovl = Write("tree/PROG.OVL", pair.ovl);
+    const std::string backup = tree.str() + "/backup.ovl";
+    ASSERT_EQ(link(ovl.c_str(), backup.c_str()), 0);
+    ASSERT_EQ(chown(ovl.c_str(), 1234, 5678), 0);
+    ASSERT_EQ(chmod(ovl.c_str(), 0751), 0);
+    const timespec times[2] = {{1000000, 0}, {2000000, 5}};
+    ASSERT_EQ(utimensat(AT_FDCWD, ovl.c_str(), times, 0), 0);
     const RowRef row = ScannedRow(path);
-    platform::SetFileFaultForTesting(FailNth(platform::FileOp::Write));
 
     Cure(row);
 
-    EXPECT_EQ(ReadFile(path), pair.ovl);  // moved, its head still complemented
-    ExpectOutcome(row, kStatusAccessError, 0, 0);
+    EXPECT_EQ(ReadFile(path), program);
+    EXPECT_FALSE(EntryExists(ovl));
+    EXPECT_EQ(ReadFile(backup), pair.ovl);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 2000000);
+    EXPECT_EQ(st.st_nlink, 1u);
+    ExpectOutcome(row, kStatusCured, 1, 0);
+}
+
+// Nothing of the user's changes before the rename: a failure until then leaves both files, and
+// no file of the cure's own behind.
+TEST_F(CompanionCure, FailureBeforeTheRenameLeavesBothFilesAlone) {
+    for (const platform::FileOp op :
+         {platform::FileOp::Create, platform::FileOp::Write, platform::FileOp::Attributes,
+          platform::FileOp::Sync, platform::FileOp::Rename}) {
+        testing_support::TempDir folder;
+        const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
+        const std::string path = folder.Write("PROG.EXE", pair.infected).string();
+        const std::string ovl = folder.Write("PROG.OVL", pair.ovl).string();
+        const RowRef row = ScannedRow(path);
+        platform::SetFileFaultForTesting(FailNth(op));
+
+        Cure(row);
+
+        EXPECT_EQ(ReadFile(path), pair.infected);
+        EXPECT_EQ(ReadFile(ovl), pair.ovl);
+        EXPECT_EQ(testing_support::Listing(folder.path()).size(), 2u);
+        ExpectNoOutcome(row, "Companion");
+    }
 }
 
 // The program comes back from the OVL file whether or not the infected one can be read.
@@ -203,12 +250,15 @@ TEST_F(CompanionCure, InfectedFileThatCannotBeReadIsStillReplaced) {
 }
 
 TEST_F(CompanionCure, OvlThatCannotBeOpenedOrReadEndsWithNoChange) {
-    for (const platform::FileOp op : {platform::FileOp::OpenWrite, platform::FileOp::Read}) {
+    // The first open and read are those of the infected file, which is checked again (one read:
+    // its signature is certain before its end).
+    for (const auto& [op, nth] :
+         {std::pair{platform::FileOp::OpenRead, 2}, std::pair{platform::FileOp::Read, 2}}) {
         const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
         const std::string path = Write("PROG.EXE", pair.infected);
         const std::string ovl = Write("PROG.OVL", pair.ovl);
         const RowRef row = ScannedRow(path);
-        platform::SetFileFaultForTesting(FailNth(op));
+        platform::SetFileFaultForTesting(FailNth(op, nth));
 
         Cure(row);
 

@@ -18,6 +18,16 @@ platform::FileFault FailNth(platform::FileOp op, int nth) {
     return [=](platform::FileOp asked) { return asked == op && ++*seen == nth ? EIO : 0; };
 }
 
+platform::FileFault StopAfterChanges(int changes, std::shared_ptr<int> changed) {
+    return [=](platform::FileOp op) {
+        if (*changed >= changes) {
+            return EIO;
+        }
+        *changed += platform::Changes(op) ? 1 : 0;
+        return 0;
+    };
+}
+
 void CureTest::SetUp() {
     g_hDlg = &window;
     g_nCured = 0;
@@ -67,6 +77,16 @@ void CureTest::ExpectNoOutcome(const RowRef& row, const std::string& virusName) 
         EXPECT_NE(call.rfind("int " + std::to_string(IDC_CURED), 0), 0u) << call;
         EXPECT_NE(call.rfind("int " + std::to_string(IDC_DELETED), 0), 0u) << call;
     }
+}
+
+std::vector<std::string> CureTest::Notices() const {
+    std::vector<std::string> notices;
+    for (const std::string& call : window.Calls()) {
+        if (call.rfind("notice ", 0) == 0) {
+            notices.push_back(call.substr(7));
+        }
+    }
+    return notices;
 }
 
 Bytes ReadFile(const std::string& path) {

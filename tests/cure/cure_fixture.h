@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct CaseName {
 
 // Fails the `nth` (1-based) file operation of kind `op` with EIO; every other one goes ahead.
 platform::FileFault FailNth(platform::FileOp op, int nth = 1);
+// Lets `changes` operations that change what is stored go ahead, then fails every operation
+// after them, as if the process had been killed there. `changed` counts the changes made.
+platform::FileFault StopAfterChanges(int changes, std::shared_ptr<int> changed);
 
 // A tree of sample files, a recording window as g_hDlg and counters at 0. Rows are made as the
 // scan makes them, with the identity of the file that the scan opened.
@@ -45,6 +49,8 @@ class CureTest : public ::testing::Test {
                        std::uint32_t deleted) const;
     // Neither the row nor a counter changed.
     void ExpectNoOutcome(const RowRef& row, const std::string& virusName) const;
+    // The notices shown so far, in order.
+    std::vector<std::string> Notices() const;
 
     testing_support::RecordingWindow window;
     testing_support::TempDir tree;

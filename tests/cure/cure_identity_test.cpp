@@ -38,8 +38,18 @@ const Infected kInfected[] = {
     {"Win9x", "viewer.exe", [] { return samples::InfectedPe().bytes; }, "Windows 9x-virus", false},
 };
 
+constexpr const char* kGone = "Файл удалён или переименован после проверки";
+constexpr const char* kReplaced = "Файл заменён другим после проверки";
+constexpr const char* kChanged = "Файл изменён после проверки";
+constexpr const char* kLink = "Путь ведёт к файлу через ссылку";
+
 class EachVirus : public CureTest, public ::testing::WithParamInterface<Infected> {
   protected:
+    // The one notice of a cure that did not act, naming the row's path.
+    void ExpectNotice(const std::string& why, const std::string& path) const {
+        EXPECT_EQ(Notices(), std::vector<std::string>{why + ", лечение отменено: " + path});
+    }
+
     // The infected file in folder `dir`, with the OVL file that the companion cure would use.
     std::string WriteInfected(const std::string& dir) {
         if (std::string(GetParam().virus) == "Companion") {
@@ -61,6 +71,7 @@ TEST_P(EachVirus, FileReplacedByAnotherFileIsLeftAlone) {
 
     EXPECT_EQ(ReadFile(path), GetParam().bytes());
     ExpectNoOutcome(row, GetParam().virus);
+    ExpectNotice(kReplaced, path);
 }
 
 TEST_P(EachVirus, FileReplacedByALinkToItIsLeftAlone) {
@@ -75,6 +86,7 @@ TEST_P(EachVirus, FileReplacedByALinkToItIsLeftAlone) {
     EXPECT_EQ(ReadFile(moved), GetParam().bytes());
     EXPECT_TRUE(std::filesystem::is_symlink(path));
     ExpectNoOutcome(row, GetParam().virus);
+    ExpectNotice(kLink, path);
 }
 
 TEST_P(EachVirus, FolderSwappedForALinkToAnotherIsLeftAlone) {
@@ -89,10 +101,13 @@ TEST_P(EachVirus, FolderSwappedForALinkToAnotherIsLeftAlone) {
     EXPECT_EQ(ReadFile(other), GetParam().bytes());
     EXPECT_EQ(ReadFile(tree.str() + "/old/" + GetParam().file), GetParam().bytes());
     ExpectNoOutcome(row, GetParam().virus);
+    ExpectNotice(kReplaced, path);
 }
 
-TEST_P(EachVirus, SecondCureOfTheSameFileChangesNothing) {
-    // The walk lists the file twice when a linked folder leads to it again.
+// The walk lists a file twice when a linked folder leads to it again. A file restored in place
+// is cured under both rows at once; one deleted, or replaced by the program it hid, is gone
+// from under the second row, which says so when asked to cure.
+TEST_P(EachVirus, SecondRowOfTheSameFile) {
     WriteInfected("real");
     std::filesystem::create_directory_symlink("real", tree.path() / "link");
     const RowRef first = ScannedRow(tree.str() + "/real/" + GetParam().file);
@@ -100,28 +115,31 @@ TEST_P(EachVirus, SecondCureOfTheSameFileChangesNothing) {
     ASSERT_EQ(first->id, second->id);
     Cure(first);
     ASSERT_NE(first->status, GetParam().virus);
+    const bool inPlace = !GetParam().deletes && std::string(GetParam().virus) != "Companion";
+    if (inPlace) {
+        EXPECT_EQ(second->status, kStatusCured);
+        ExpectOutcome(first, kStatusCured, 1, 0);
+        return;
+    }
+    EXPECT_EQ(second->status, GetParam().virus);
     const bool stillThere = EntryExists(first->path);
     const Bytes afterFirst = stillThere ? ReadFile(first->path) : Bytes{};
     const std::uint32_t cured = g_nCured;
     const std::uint32_t deleted = g_nDeleted;
-    const std::size_t calls = window.Calls().size();
 
     Cure(second);
 
-    // Removed already: the second removal fails like that of any file gone since the scan.
-    EXPECT_EQ(second->status, GetParam().deletes ? kStatusAccessError : GetParam().virus);
+    EXPECT_EQ(second->status, GetParam().virus);
     EXPECT_EQ(EntryExists(first->path), stillThere);
     if (stillThere) {
         EXPECT_EQ(ReadFile(first->path), afterFirst);
     }
     EXPECT_EQ(g_nCured.load(), cured);
     EXPECT_EQ(g_nDeleted.load(), deleted);
-    EXPECT_EQ(window.Calls().size(), calls + (GetParam().deletes ? 1 : 0));
+    ExpectNotice(stillThere ? kReplaced : kGone, second->path);
 }
 
-// A file gone since the scan: where the cure would delete it (a size of -1 sends the
-// parasitic cure there), the failed removal shows; the companion cure still puts the program
-// back from its OVL file; the other cures end with no change.
+// A file, or its folder, gone since the scan: no cure acts, and the user is told so.
 TEST_P(EachVirus, FileGoneSinceTheScan) {
     const std::string path = WriteInfected("d");
     const RowRef row = ScannedRow(path);
@@ -129,18 +147,11 @@ TEST_P(EachVirus, FileGoneSinceTheScan) {
 
     Cure(row);
 
-    const std::string virus = GetParam().virus;
-    if (virus == "Companion") {
-        ExpectOutcome(row, kStatusCured, 1, 0);
-        EXPECT_TRUE(EntryExists(path));
-        return;
-    }
-    const bool removes = GetParam().deletes || virus == "Parasitic";
-    ExpectOutcome(row, removes ? kStatusAccessError : virus, 0, 0);
+    ExpectNoOutcome(row, GetParam().virus);
     EXPECT_FALSE(EntryExists(path));
+    ExpectNotice(kGone, path);
 }
 
-// With the folder, the companion cure finds no OVL file either, and goes to the deletion too.
 TEST_P(EachVirus, FolderGoneSinceTheScan) {
     const std::string path = WriteInfected("d");
     const RowRef row = ScannedRow(path);
@@ -148,9 +159,8 @@ TEST_P(EachVirus, FolderGoneSinceTheScan) {
 
     Cure(row);
 
-    const std::string virus = GetParam().virus;
-    const bool removes = GetParam().deletes || virus == "Parasitic" || virus == "Companion";
-    ExpectOutcome(row, removes ? kStatusAccessError : virus, 0, 0);
+    ExpectNoOutcome(row, GetParam().virus);
+    ExpectNotice(kGone, path);
 }
 
 TEST_P(EachVirus, FileNoLongerInfectedIsLeftAlone) {
@@ -163,6 +173,7 @@ TEST_P(EachVirus, FileNoLongerInfectedIsLeftAlone) {
 
     EXPECT_EQ(ReadFile(path), clean);
     ExpectNoOutcome(row, GetParam().virus);
+    ExpectNotice(kChanged, path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Viruses, EachVirus, ::testing::ValuesIn(kInfected), CaseName());

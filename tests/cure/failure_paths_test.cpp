@@ -1,9 +1,10 @@
-// The cures that restore a program in place, when one of their file operations fails: before the
-// file was changed nothing changes at all (a later request tries again); after it, the row tells
-// of an access error and no counter moves.
+// The cures that restore a program in place, when one of their file operations fails. Up to the
+// cut the virus body is whole: the row keeps the virus name and a later request finishes the
+// cure exactly. After the cut the row tells of an access error and no counter moves.
 
 #include "platform/file_fault.h"
 #include "samples/dos_samples.h"
+#include "samples/pe_samples.h"
 #include "scan/scan_state.h"
 #include "scan/status_texts.h"
 #include "tests/cure/cure_fixture.h"
@@ -17,71 +18,98 @@ struct FailureCase {
     std::string name;
     FileOp op;
     int nth;
-    bool afterChange;
 };
 
 struct InfectedKind {
     const char* file;
     const char* virus;
     Bytes (*make)();
+    int syncsBeforeCut;
 };
 
 const InfectedKind kCom{"GAME.COM", "COM virus",
-                        [] { return samples::InfectedCom(samples::CleanProgram(1000)); }};
-const InfectedKind kParasitic{"SETUP.EXE", "Parasitic", [] {
+                        [] { return samples::InfectedCom(samples::CleanProgram(1000)); }, 1};
+const InfectedKind kParasitic{"SETUP.EXE", "Parasitic",
+                              [] {
                                   const samples::MzEntry entry{0x1234, 0x0056, 0x0FFE, 0x00A0};
                                   return samples::InfectedMz(samples::MzProgram(1000, entry),
                                                              entry);
-                              }};
+                              },
+                              1};
+// The PE cure first puts a note of the headers behind the file, on disk on its own.
+const InfectedKind kWin9x{"VIEWER.EXE", "Windows 9x-virus",
+                          [] { return samples::InfectedPe().bytes; }, 2};
 
 class CureFailure
     : public CureTest,
       public ::testing::WithParamInterface<std::tuple<const InfectedKind*, FailureCase>> {};
 
-TEST_P(CureFailure, ChangesNothingOrTellsOfAnAccessError) {
+TEST_P(CureFailure, BeforeTheCutKeepsTheVirusNameAndALaterCureFinishes) {
     const auto& [kind, failure] = GetParam();
-    const Bytes infected = kind->make();
-    const std::string path = Write(kind->file, infected);
+    const std::string reference = Write(std::string("whole/") + kind->file, kind->make());
+    Cure(ScannedRow(reference));
+    const Bytes cured = ReadFile(reference);
+    g_nCured = 0;
+    window.SetDlgItemInt(IDC_CURED, 0);
+    const std::string path = Write(kind->file, kind->make());
     const RowRef row = ScannedRow(path);
     ASSERT_EQ(row->status, kind->virus);
     platform::SetFileFaultForTesting(FailNth(failure.op, failure.nth));
 
     Cure(row);
 
-    EXPECT_TRUE(EntryExists(path));
-    if (failure.afterChange) {
-        EXPECT_EQ(row->status, kStatusAccessError);
-        EXPECT_EQ(g_nCured.load(), 0u);
-        EXPECT_EQ(g_nDeleted.load(), 0u);
-    } else {
-        EXPECT_EQ(ReadFile(path), infected);
-        ExpectNoOutcome(row, kind->virus);
-    }
+    ExpectOutcome(row, kind->virus, 0, 0);
+    platform::SetFileFaultForTesting(nullptr);
+    Cure(row);
+    EXPECT_EQ(ReadFile(path), cured);
+    ExpectOutcome(row, kStatusCured, 1, 0);
 }
 
-const FailureCase kBeforeChange[] = {
-    {"ReadFails", FileOp::Read, 1, false},
-    {"OpenForWritingFails", FileOp::OpenWrite, 1, false},
-};
+const FailureCase kRead{"ReadFails", FileOp::Read, 1};
+const FailureCase kOpenForWriting{"OpenForWritingFails", FileOp::OpenWrite, 1};
+const FailureCase kFirstWrite{"FirstWriteFails", FileOp::Write, 1};
+const FailureCase kSecondWrite{"SecondWriteFails", FileOp::Write, 2};
+const FailureCase kSync{"SyncFails", FileOp::Sync, 1};
+const FailureCase kTruncate{"TruncateFails", FileOp::Truncate, 1};
 
-INSTANTIATE_TEST_SUITE_P(
-    Com, CureFailure,
-    ::testing::Combine(::testing::Values(&kCom),
-                       ::testing::Values(kBeforeChange[0], kBeforeChange[1],
-                                         FailureCase{"WriteFails", FileOp::Write, 1, true},
-                                         FailureCase{"TruncateFails", FileOp::Truncate, 1, true})),
-    [](const auto& testInfo) { return std::get<1>(testInfo.param).name; });
+const auto kCaseName = [](const auto& testInfo) { return std::get<1>(testInfo.param).name; };
 
-INSTANTIATE_TEST_SUITE_P(
-    Parasitic, CureFailure,
-    ::testing::Combine(::testing::Values(&kParasitic),
-                       ::testing::Values(kBeforeChange[0], kBeforeChange[1],
-                                         FailureCase{"FirstWriteFails", FileOp::Write, 1, true},
-                                         FailureCase{"SecondWriteFails", FileOp::Write, 2, true},
-                                         FailureCase{"TruncateFails", FileOp::Truncate, 1, true},
-                                         FailureCase{"PageCountWriteFails", FileOp::Write, 3,
-                                                     true})),
-    [](const auto& testInfo) { return std::get<1>(testInfo.param).name; });
+// The COM cure writes once.
+INSTANTIATE_TEST_SUITE_P(Com, CureFailure,
+                         ::testing::Combine(::testing::Values(&kCom),
+                                            ::testing::Values(kRead, kOpenForWriting, kFirstWrite,
+                                                              kSync, kTruncate)),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(Parasitic, CureFailure,
+                         ::testing::Combine(::testing::Values(&kParasitic),
+                                            ::testing::Values(kRead, kOpenForWriting, kFirstWrite,
+                                                              kSecondWrite, kSync, kTruncate)),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(Win9x, CureFailure,
+                         ::testing::Combine(::testing::Values(&kWin9x),
+                                            ::testing::Values(kRead, kOpenForWriting, kFirstWrite,
+                                                              kSecondWrite, kSync, kTruncate)),
+                         kCaseName);
+
+class SyncAfterTheCut : public CureTest,
+                        public ::testing::WithParamInterface<const InfectedKind*> {};
+
+TEST_P(SyncAfterTheCut, FailingIsAnAccessError) {
+    const InfectedKind& kind = *GetParam();
+    const std::string path = Write(kind.file, kind.make());
+    const RowRef row = ScannedRow(path);
+    // The file is cut; whether the cut lasts is not known.
+    platform::SetFileFaultForTesting(FailNth(FileOp::Sync, kind.syncsBeforeCut + 1));
+
+    Cure(row);
+
+    ExpectOutcome(row, kStatusAccessError, 0, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(InPlace, SyncAfterTheCut, ::testing::Values(&kCom, &kParasitic, &kWin9x),
+                         [](const auto& testInfo) {
+                             return std::string(testInfo.param->file).substr(0, 4);
+                         });
 
 }  // namespace
 }  // namespace cure_testing

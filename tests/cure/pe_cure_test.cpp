@@ -169,28 +169,6 @@ TEST_F(PeCure, FileThatCannotBeOpenedForWritingIsLeftAlone) {
     ExpectOutcome(row, kStatusCured, 1, 0);
 }
 
-TEST_F(PeCure, FailureAfterTheFirstWriteIsAnAccessError) {
-    const samples::PeSample sample = samples::InfectedPe();
-    const struct {
-        platform::FileOp op;
-        int nth;
-    } failures[] = {{platform::FileOp::Write, 1},
-                    {platform::FileOp::Write, 3},
-                    {platform::FileOp::Read, 6},
-                    {platform::FileOp::Write, 4},
-                    {platform::FileOp::Truncate, 1}};
-    for (const auto& failure : failures) {
-        const std::string path = Write("broken.exe", sample.bytes);
-        const RowRef row = ScannedRow(path);
-        platform::SetFileFaultForTesting(FailNth(failure.op, failure.nth));
-
-        Cure(row);
-
-        EXPECT_EQ(row->status, kStatusAccessError);
-        EXPECT_EQ(g_nCured.load(), 0u);
-    }
-}
-
 TEST_F(PeCure, FailedReadBeforeTheFirstWriteChangesNothing) {
     const samples::PeSample sample = samples::InfectedPe();
     for (int nth = 1; nth <= 3; ++nth) {

@@ -169,6 +169,34 @@ TEST(MatcherTest, SignaturesAndNearMissesAtEveryBlockEdge) {
     }
 }
 
+// Where the signature found begins, wherever the blocks of the stream end: at the start, in a
+// block, across an edge, in the bytes carried over to the next block, at the very end.
+TEST(MatcherTest, ReportsWhereTheSignatureFoundBegins) {
+    BusyBytes busy(20261216);
+    for (const std::size_t block : {std::size_t{32}, std::size_t{45}, std::size_t{4096}}) {
+        const Bytes background = busy.Make(3 * block + 40);
+        ASSERT_EQ(ReferenceScan(background), SCAN_CLEAN);
+        for (int i = 0; i < kVirusCount; ++i) {
+            const Bytes sig = Signature(i);
+            for (std::size_t at = 0; at + sig.size() <= background.size(); at += 7) {
+                // A second copy further on does not move the answer.
+                Bytes bytes = Planted(background, sig, at);
+                if (at + 2 * sig.size() + 3 <= bytes.size()) {
+                    bytes = Planted(bytes, sig, at + sig.size() + 3);
+                }
+                engine_testing::FakeStream stream(bytes, {block}, kNoFailure);
+                const engine::SignatureMatch found = engine::LocateInStream(
+                    [&stream](std::uint8_t* dest, std::size_t size) {
+                        return stream.Read(dest, size);
+                    },
+                    block);
+                EXPECT_EQ(found.result, i) << "at " << at << ", block " << block;
+                EXPECT_EQ(found.offset, at) << "signature " << i << ", block " << block;
+            }
+        }
+    }
+}
+
 TEST(MatcherTest, AgreesWithTheByteByByteMatcherOnRandomData) {
     BusyBytes busy(7);
     std::array<int, kVirusCount + 1> seen{};  // results seen, clean last

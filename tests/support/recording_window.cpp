@@ -65,6 +65,18 @@ void RecordingWindow::SetItemStatus(const RowRef& row, std::string_view status) 
     Record("status " + std::to_string(row->index) + " " + std::string(status));
 }
 
+std::vector<RowRef> RecordingWindow::RowsOfFile(const platform::FileId& id) {
+    return Locked([&] {
+        std::vector<RowRef> rows;
+        for (const RowRef& row : rows_) {
+            if (row->id == id) {
+                rows.push_back(row);
+            }
+        }
+        return rows;
+    });
+}
+
 void RecordingWindow::SetTimer() {
     Locked([&] { timer_ = true; });
     Record("timer on");
