@@ -92,14 +92,6 @@ bool IsWhatWasSeen(int dirFd, const char* name, const SeenFile& seen, const stru
 
 }  // namespace
 
-int ScanDescriptor(int fd) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        return SCAN_ACCESS_ERROR;
-    }
-    return ScanSized(fd, static_cast<std::uint64_t>(st.st_size), nullptr);
-}
-
 int ScanFileAt(int dirFd, const char* name, platform::FileId* id) {
     const int fd = OpenForScan(dirFd, name, true);
     if (fd < 0) {

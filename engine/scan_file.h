@@ -38,7 +38,3 @@ struct SeenFile {
 // must not keep a Stop or a closing window waiting.
 int ScanSeenFile(int dirFd, const char* name, const SeenFile& seen, platform::FileId* id,
                  const std::atomic<bool>* running = nullptr);
-
-// Matches the whole content of an already open regular file, from offset 0 to its size,
-// without moving the descriptor's own offset.
-int ScanDescriptor(int fd);

@@ -128,19 +128,6 @@ TEST_F(ScanFileTest, ScanFileAtFollowsLinksToRegularFilesAndReportsTheirIdentity
     close(folder);
 }
 
-TEST_F(ScanFileTest, ScanDescriptorReadsFromTheStartAndLeavesTheOffsetAlone) {
-    const fs::path file = dir.Write("prog.exe", WithSignature(engine::kScanBlockSize + 100, 2, 0));
-    for (const std::uint64_t threshold : {kNeverAhead, kAlwaysAhead}) {
-        const ScopedPrefetchThreshold ahead(threshold);
-        const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(lseek(fd, 77, SEEK_SET), 77);
-        EXPECT_EQ(ScanDescriptor(fd), 2) << "threshold " << threshold;
-        EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 77) << "threshold " << threshold;
-        close(fd);
-    }
-}
-
 platform::FileId IdOf(const fs::path& file) {
     struct stat st {};
     EXPECT_EQ(lstat(file.c_str(), &st), 0) << file;
@@ -226,17 +213,6 @@ TEST_F(ScanFileTest, GrowingFileIsReadToItsSizeWhenOpened) {
         close(watch);
         EXPECT_GT(fs::file_size(file), kSize);
     }
-}
-
-// A file cut short while it is read ends at its new end.
-TEST_F(ScanFileTest, ShrunkFileEndsAtItsNewEnd) {
-    const fs::path file = dir.Write("short.com", WithSignature(engine::kScanBlockSize * 4, 1, 10));
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    fs::resize_file(file, 20);
-    // The size was taken when the descriptor is scanned; cut below the signature's end after.
-    EXPECT_EQ(ScanDescriptor(fd), SCAN_CLEAN);
-    close(fd);
 }
 
 }  // namespace
