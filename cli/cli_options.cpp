@@ -48,27 +48,41 @@ const char kUsage[] =
 
 namespace {
 
-enum LongOnly : int { kCure = 256, kNoSummary, kJson, kFilesFrom };
+// Long options have values of their own, apart from the short ones, so that an error can tell
+// which of the two forms the user wrote.
+enum LongOption : int {
+    kInfected = 256,
+    kNoSummary,
+    kQuiet,
+    kNull,
+    kJson,
+    kFilesFrom,
+    kFollowLinks,
+    kCure,
+    kHelp,
+    kVersion,
+};
 
 const option kOptions[] = {
-    {"infected", no_argument, nullptr, 'i'},
+    {"infected", no_argument, nullptr, kInfected},
     {"no-summary", no_argument, nullptr, kNoSummary},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"null", no_argument, nullptr, '0'},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"null", no_argument, nullptr, kNull},
     {"json", no_argument, nullptr, kJson},
     {"files-from", required_argument, nullptr, kFilesFrom},
-    {"follow-links", no_argument, nullptr, 'L'},
+    {"follow-links", no_argument, nullptr, kFollowLinks},
     {"cure", no_argument, nullptr, kCure},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
-// The option as the user wrote it, for an error message.
+// The option getopt_long has just turned down, as the user wrote it.
 std::string OptionAsWritten(char* const* argv) {
-    if (optopt != 0 && optopt < 256) {
+    if (optopt > 0 && optopt < kInfected) {
         return std::string("-") + static_cast<char>(optopt);
     }
+    // A long option: getopt_long has moved past its argument.
     const std::string written = argv[optind - 1];
     return written.substr(0, written.find('='));
 }
@@ -88,15 +102,18 @@ ParsedCommandLine ParseCommandLine(int argc, char* const* argv) {
         }
         switch (option) {
             case 'i':
+            case kInfected:
                 options.infectedOnly = true;
                 break;
             case kNoSummary:
                 options.noSummary = true;
                 break;
             case 'q':
+            case kQuiet:
                 options.quiet = true;
                 break;
             case '0':
+            case kNull:
                 options.nullSeparated = true;
                 break;
             case kJson:
@@ -110,22 +127,28 @@ ParsedCommandLine ParseCommandLine(int argc, char* const* argv) {
                 }
                 break;
             case 'L':
+            case kFollowLinks:
                 options.followLinks = true;
                 break;
             case kCure:
                 options.cure = true;
                 break;
             case 'h':
+            case kHelp:
                 options.help = true;
                 break;
             case 'V':
+            case kVersion:
                 options.version = true;
                 break;
             case ':':
                 parsed.error = "option " + OptionAsWritten(argv) + " needs a value";
                 return parsed;
             default:
-                parsed.error = "unknown option " + OptionAsWritten(argv);
+                // A known long option given a value it does not take, or an unknown one.
+                parsed.error =
+                    (optopt >= kInfected ? "option " + OptionAsWritten(argv) + " takes no value"
+                                         : "unknown option " + OptionAsWritten(argv));
                 return parsed;
         }
     }
