@@ -82,6 +82,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
                 if (c < 0x20 || c == 0x7F) {
                     AppendUnicodeEscape(out, c);
                 } else if (c == 0xC2 && i + 1 < text.size() &&
+                           static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                            static_cast<unsigned char>(text[i + 1]) < 0xA0) {
                     // U+0080..U+009F, the C1 controls.
                     AppendUnicodeEscape(out, static_cast<unsigned char>(text[++i]));
