@@ -1,54 +1,165 @@
 #include "cli/cli_options.h"
 
-#include <string_view>
+#include <getopt.h>
 
 const char kUsage[] =
-    "Usage: talmoro-scan [--cure] [-L] [--help] [--] FOLDER\n"
+    "Usage: talmoro-scan [OPTION]... PATH...\n"
     "\n"
-    "Scans every .exe and .com file in the tree under FOLDER for the six known viruses.\n"
+    "Scans files for the six known viruses. A folder is walked whole and every .exe and\n"
+    ".com file in it is scanned; a file named as PATH is scanned whatever its name.\n"
     "Prints one line per file, its path and its status separated by a tab, then the\n"
-    "counters of the scan.\n"
+    "five counters of the scan.\n"
     "\n"
-    "  --cure   after the scan, cure every infected file: restore the program in place,\n"
-    "           or delete it where nothing is left to restore; each new status is\n"
-    "           printed as another line for that file\n"
-    "  -L, --follow-links\n"
-    "           follow symbolic links below FOLDER, to folders and to files; a folder\n"
-    "           is still entered only once (without it, links below FOLDER are neither\n"
-    "           entered nor listed; FOLDER itself may be a link either way)\n"
-    "  --help   show this text and exit\n"
+    "Options:\n"
+    "  -i, --infected         print only the files whose status is not \"OK\"\n"
+    "      --no-summary       leave out the five counter lines\n"
+    "  -q, --quiet            print nothing on standard output; the exit status answers\n"
+    "  -0, --null             end each path with a NUL byte instead of the tab, and read\n"
+    "                         the --files-from list as NUL-separated\n"
+    "      --json             write JSON Lines (see below)\n"
+    "      --files-from=FILE  also scan the paths listed in FILE, one a line (NUL-separated\n"
+    "                         with -0); \"-\" reads the list from standard input\n"
+    "  -L, --follow-links     follow symbolic links to folders and files; a real folder\n"
+    "                         is never entered twice in one scan\n"
+    "      --cure             after the scan, cure every infected file: restore the\n"
+    "                         program in place, or delete it where nothing is left to\n"
+    "                         restore; each new status is printed as another line\n"
+    "  -h, --help             show this text and exit\n"
+    "  -V, --version          show the version and exit\n"
+    "  --                     end of the options: every argument after it is a PATH\n"
+    "\n"
+    "On a terminal, control characters in names are shown escaped (\\t, \\n, \\033...);\n"
+    "into files and pipes names are written as they are: use -0 or --json for names\n"
+    "that may hold a tab or a newline.\n"
+    "\n"
+    "JSON Lines (--json): one object per line, for each file\n"
+    "  {\"type\":\"file\",\"path\":PATH,\"status\":STATUS,\"virus\":NAME}\n"
+    "(\"type\" is \"cure\" for a line written by --cure), then\n"
+    "  "
+    "{\"type\":\"summary\",\"checked\":N,\"infected\":N,\"cured\":N,\"deleted\":N,\"seconds\":N}\n"
+    "STATUS is one of ok, infected, access_error, cured, deleted; NAME is the virus name\n"
+    "or null; PATH is {\"text\":\"...\"} when the path is valid UTF-8, otherwise\n"
+    "{\"bytes\":\"...\"} holding its bytes in base64.\n"
     "\n"
     "Exit status: 0 when every file is clean; 1 when a virus was found (cured or not);\n"
-    "otherwise 2 when a file or a folder below FOLDER could not be read, FOLDER cannot be\n"
-    "listed, or the command line is wrong.\n";
+    "otherwise 2 when a file or folder could not be read or the command line is wrong;\n"
+    "128+N when signal N (Ctrl-C, SIGTERM, SIGHUP) stopped the scan, after the lines\n"
+    "decided so far and the counters were written.\n";
 
-ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+namespace {
+
+// Long options have values of their own, apart from the short ones, so that an error can tell
+// which of the two forms the user wrote.
+enum LongOption : int {
+    kInfected = 256,
+    kNoSummary,
+    kQuiet,
+    kNull,
+    kJson,
+    kFilesFrom,
+    kFollowLinks,
+    kCure,
+    kHelp,
+    kVersion,
+};
+
+const option kOptions[] = {
+    {"infected", no_argument, nullptr, kInfected},
+    {"no-summary", no_argument, nullptr, kNoSummary},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"null", no_argument, nullptr, kNull},
+    {"json", no_argument, nullptr, kJson},
+    {"files-from", required_argument, nullptr, kFilesFrom},
+    {"follow-links", no_argument, nullptr, kFollowLinks},
+    {"cure", no_argument, nullptr, kCure},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option getopt_long has just turned down, as the user wrote it.
+std::string OptionAsWritten(char* const* argv) {
+    if (optopt > 0 && optopt < kInfected) {
+        return std::string("-") + static_cast<char>(optopt);
+    }
+    // A long option: getopt_long has moved past its argument.
+    const std::string written = argv[optind - 1];
+    return written.substr(0, written.find('='));
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, char* const* argv) {
     ParsedCommandLine parsed;
-    bool optionsEnded = false;
-    bool haveFolder = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg == "--cure") {
-            parsed.options.cure = true;
-        } else if (!optionsEnded && (arg == "-L" || arg == "--follow-links")) {
-            parsed.options.followLinks = true;
-        } else if (!optionsEnded && arg == "--help") {
-            parsed.options.help = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
-            parsed.error = "unknown option " + std::string(arg);
-            return parsed;
-        } else if (haveFolder) {
-            parsed.error = "more than one folder given";
-            return parsed;
-        } else {
-            parsed.options.folder = arg;
-            haveFolder = true;
+    CliOptions& options = parsed.options;
+    opterr = 0;  // errors are ours to word
+    optind = 0;  // a full restart of getopt's own state
+    for (;;) {
+        // Leading ':' tells a missing value from an unknown option.
+        const int option = getopt_long(argc, argv, ":iq0LhV", kOptions, nullptr);
+        if (option == -1) {
+            break;
+        }
+        switch (option) {
+            case 'i':
+            case kInfected:
+                options.infectedOnly = true;
+                break;
+            case kNoSummary:
+                options.noSummary = true;
+                break;
+            case 'q':
+            case kQuiet:
+                options.quiet = true;
+                break;
+            case '0':
+            case kNull:
+                options.nullSeparated = true;
+                break;
+            case kJson:
+                options.format = OutputFormat::Json;
+                break;
+            case kFilesFrom:
+                options.filesFrom = optarg;
+                if (options.filesFrom.empty()) {
+                    parsed.error = "option --files-from needs a file name";
+                    return parsed;
+                }
+                break;
+            case 'L':
+            case kFollowLinks:
+                options.followLinks = true;
+                break;
+            case kCure:
+                options.cure = true;
+                break;
+            case 'h':
+            case kHelp:
+                options.help = true;
+                break;
+            case 'V':
+            case kVersion:
+                options.version = true;
+                break;
+            case ':':
+                parsed.error = "option " + OptionAsWritten(argv) + " needs a value";
+                return parsed;
+            default:
+                // A known long option given a value it does not take, or an unknown one.
+                parsed.error =
+                    (optopt >= kInfected ? "option " + OptionAsWritten(argv) + " takes no value"
+                                         : "unknown option " + OptionAsWritten(argv));
+                return parsed;
         }
     }
-    if (!haveFolder && !parsed.options.help) {
-        parsed.error = "no folder given";
+    if (options.nullSeparated && options.format == OutputFormat::Text) {
+        options.format = OutputFormat::Null;
+    }
+    for (int i = optind; i < argc; ++i) {
+        options.paths.emplace_back(argv[i]);
+    }
+    if (options.paths.empty() && options.filesFrom.empty() && !options.help && !options.version) {
+        parsed.error = "no path given";
     }
     return parsed;
 }

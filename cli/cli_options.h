@@ -1,13 +1,28 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+// How the rows are written on stdout.
+enum class OutputFormat {
+    Text,  // "<path>\t<status>"
+    Null,  // "<path>\0<status>": a path can hold any byte but NUL
+    Json,  // one JSON object per line
+};
 
 // What the command line asks for.
 struct CliOptions {
     bool help = false;
-    bool cure = false;         // cure every infected file once the scan is over
-    bool followLinks = false;  // follow symbolic links below the folder
-    std::string folder;
+    bool version = false;
+    bool cure = false;           // cure every infected file once the scan is over
+    bool infectedOnly = false;   // leave out the rows whose status is "OK"
+    bool noSummary = false;      // leave out the counter lines
+    bool quiet = false;          // nothing on stdout: the exit status answers
+    bool followLinks = false;    // follow symbolic links to folders and files
+    bool nullSeparated = false;  // NUL ends paths, on output and in the --files-from list
+    OutputFormat format = OutputFormat::Text;
+    std::string filesFrom;  // a list of paths to scan ("-" for stdin); empty when none
+    std::vector<std::string> paths;
 };
 
 // The outcome of reading the command line: the options, or why they make no sense.
@@ -16,7 +31,7 @@ struct ParsedCommandLine {
     std::string error;  // empty when the command line is good
 };
 
-ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+ParsedCommandLine ParseCommandLine(int argc, char* const* argv);
 
 // The text of --help.
 extern const char kUsage[];

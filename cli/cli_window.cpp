@@ -1,5 +1,7 @@
 #include "cli/cli_window.h"
 
+#include <utility>
+
 #include "scan/status_texts.h"
 
 void CliWindow::SetDlgItemInt(ControlId id, std::uint32_t value) {
@@ -24,7 +26,10 @@ void CliWindow::DeleteAllItems() {
 
 void CliWindow::AddFileResult(const FileUpdate& update) {
     const ResultRow& row = *update.row;
-    WriteStatusLine(row);
+    if (row.status == kStatusAccessError) {
+        hadAccessError_ = true;
+    }
+    WriteRowLine(row, LineCause::Scanned, update.infected ? std::string_view(row.status) : "");
     if (update.infected) {
         foundInfected_ = true;
         infectedRows_.push_back(update.row);
@@ -37,7 +42,8 @@ void CliWindow::AddFileResult(const FileUpdate& update) {
 }
 
 void CliWindow::AddFolderResult(const RowRef& row) {
-    WriteStatusLine(*row);
+    hadAccessError_ = true;
+    WriteRowLine(*row, LineCause::Scanned, "");
 }
 
 RowRef CliWindow::GetSelectionMark() {
@@ -45,8 +51,16 @@ RowRef CliWindow::GetSelectionMark() {
 }
 
 void CliWindow::SetItemStatus(const RowRef& row, std::string_view status) {
+    // Only the cures change a status, and only of a row whose status names its virus.
+    const std::string virus = std::move(row->status);
     row->status = status;
-    WriteStatusLine(*row);
+    if (row->status == kStatusAccessError) {
+        hadAccessError_ = true;
+    }
+    WriteRowLine(*row, LineCause::Cured, virus);
+    // Cures are few and change files: each line is out before the next cure starts, so an
+    // interrupted run still shows every change it made.
+    console_.Flush();
 }
 
 std::vector<RowRef> CliWindow::RowsOfFile(const platform::FileId& id) {
@@ -85,16 +99,16 @@ std::optional<std::string> CliWindow::BrowseForFolder(std::string_view /*title*/
 }
 
 void CliWindow::WriteCounters() {
-    std::string text;
-    const auto add = [&text](const char* caption, std::uint32_t value) {
-        text.append(caption).append(" ").append(std::to_string(value)).append("\n");
-    };
-    add("Проверено:", Label(IDC_CHECKED));
-    add("Инфицированных:", Label(IDC_INFECTED));
-    add("Исцелено:", Label(IDC_CURED));
-    add("Удалено:", Label(IDC_DELETED));
-    add("Время проверки:", secondsElapsed_);
-    console_.Write(text);
+    if (!lines_.counters) {
+        return;
+    }
+    line_.clear();
+    lines_.format.AppendCounters(line_, {.checked = Label(IDC_CHECKED),
+                                         .infected = Label(IDC_INFECTED),
+                                         .cured = Label(IDC_CURED),
+                                         .deleted = Label(IDC_DELETED),
+                                         .seconds = secondsElapsed_});
+    console_.Write(line_);
 }
 
 int CliWindow::ExitStatus() const {
@@ -104,18 +118,19 @@ int CliWindow::ExitStatus() const {
     return hadAccessError_ ? 2 : 0;
 }
 
-void CliWindow::WriteStatusLine(const ResultRow& row) {
-    if (row.status == kStatusAccessError) {
-        hadAccessError_ = true;
+void CliWindow::WriteRowLine(const ResultRow& row, LineCause cause, std::string_view virus) {
+    if (!lines_.rows || (lines_.infectedOnly && row.status == kStatusOk)) {
+        return;
     }
-    line_.assign(row.path).append("\t").append(row.status).append("\n");
+    line_.clear();
+    lines_.format.AppendRow(line_, row, cause, virus);
     console_.Write(line_);
 }
 
 void CliWindow::ShowProgress(const ResultRow& row, std::uint32_t done) {
-    std::string line = std::to_string(done) + "/" + std::to_string(progressRange_) + "  ";
-    line.append(row.path, 0, row.path.rfind('/'));
-    console_.ShowProgress(line);
+    const std::string counter = std::to_string(done) + "/" + std::to_string(progressRange_);
+    // The folder being scanned; a file named on the command line shows as it is.
+    console_.ShowProgress(counter, std::string_view(row.path).substr(0, row.path.rfind('/')));
 }
 
 std::uint32_t CliWindow::Label(ControlId id) const {

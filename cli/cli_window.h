@@ -7,14 +7,23 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/row_lines.h"
 #include "scan/scan_window.h"
 
-// The window of the command line: every status written to a row becomes a line
-// "<path>\t<status>" on stdout, the labels are kept for the closing counters, and the progress
-// goes to the console's progress line when it shows one.
+// Which of the lines are written, and how.
+struct LineChoice {
+    LineFormat format{OutputFormat::Text, false};
+    bool rows = true;           // the row lines
+    bool infectedOnly = false;  // of those, only the rows whose status is not "OK"
+    bool counters = true;       // the five counter lines
+};
+
+// The window of the command line: every status written to a row becomes a line on stdout,
+// the labels are kept for the closing counters, and the progress goes to the console's
+// progress line when it shows one.
 class CliWindow : public ScanWindow {
   public:
-    explicit CliWindow(Console& console) : console_(console) {}
+    CliWindow(Console& console, const LineChoice& lines) : console_(console), lines_(lines) {}
 
     void SetDlgItemInt(ControlId id, std::uint32_t value) override;
     void SetDlgItemText(ControlId id, std::string_view text) override;
@@ -29,10 +38,11 @@ class CliWindow : public ScanWindow {
     void SetTimer() override;
     void KillTimer() override;
     bool AskOkCancel(std::string_view text, std::string_view caption, MessageIcon icon) override;
+    // One line on stderr: nobody is there to press OK.
     void ShowNotice(std::string_view text) override;
     std::optional<std::string> BrowseForFolder(std::string_view title) override;
 
-    // The five counters, caption and value, one per line, as the window shows them.
+    // The five counters, as the window shows them.
     void WriteCounters();
     // The rows found infected, in row order.
     const std::vector<RowRef>& InfectedRows() const { return infectedRows_; }
@@ -41,11 +51,12 @@ class CliWindow : public ScanWindow {
     int ExitStatus() const;
 
   private:
-    void WriteStatusLine(const ResultRow& row);
+    void WriteRowLine(const ResultRow& row, LineCause cause, std::string_view virus);
     void ShowProgress(const ResultRow& row, std::uint32_t done);
     std::uint32_t Label(ControlId id) const;
 
     Console& console_;
+    LineChoice lines_;
     std::map<ControlId, std::uint32_t> labels_;
     std::uint32_t progressRange_ = 0;
     std::chrono::steady_clock::time_point timerStart_;
@@ -53,5 +64,5 @@ class CliWindow : public ScanWindow {
     bool foundInfected_ = false;
     bool hadAccessError_ = false;
     std::vector<RowRef> infectedRows_;
-    std::string line_;  // reused for every status line
+    std::string line_;  // reused for every row line
 };

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "cli/terminal_text.h"
+
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
@@ -34,33 +36,6 @@ std::size_t TerminalColumns() {
     return 80;
 }
 
-bool IsUtf8Continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The end of `line` that fits in `columns` (one column per UTF-8 character), with "…" in
-// front when something was cut: the end of a path says the most about where the scan is.
-std::string FitFromTheEnd(std::string_view line, std::size_t columns) {
-    std::size_t characters = 0;
-    for (char c : line) {
-        if (!IsUtf8Continuation(c)) {
-            ++characters;
-        }
-    }
-    if (characters <= columns) {
-        return std::string(line);
-    }
-    std::size_t drop = characters - columns + 1;  // one column for the ellipsis
-    std::size_t start = 0;
-    while (start < line.size() && (drop > 0 || IsUtf8Continuation(line[start]))) {
-        if (!IsUtf8Continuation(line[start])) {
-            --drop;
-        }
-        ++start;
-    }
-    return "…" + std::string(line.substr(start));
-}
-
 }  // namespace
 
 Console::Console(bool showProgress)
@@ -84,22 +59,20 @@ bool Console::ProgressDue() {
     return true;
 }
 
-void Console::ShowProgress(std::string_view line) {
+void Console::ShowProgress(std::string_view counter, std::string_view folder) {
     // Results waiting for a terminal are shown at each redraw rather than when the buffer is
     // full, so they keep pace with the progress line.
     if (stdoutIsTerminal_) {
         FlushOutput();
     }
+    // The last column stays free: a row filled to its end wraps on some terminals.
+    const std::size_t columns = TerminalColumns() - 1;
     std::string text(kReturnAndErase);
-    const std::size_t start = text.size();
-    text += FitFromTheEnd(line, TerminalColumns() - 1);
-    // A name may hold any byte: control characters in it must not move the cursor or drive
-    // the terminal.
-    for (std::size_t i = start; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) {
-            text[i] = '?';
-        }
+    text += counter;
+    const std::size_t counterWidth = counter.size();  // digits and "/" only
+    if (counterWidth + 2 < columns) {
+        text += "  ";
+        text += FitFromTheEnd(folder, columns - counterWidth - 2);
     }
     WriteAll(STDERR_FILENO, text);
     progressShown_ = true;

@@ -14,13 +14,18 @@ class Console {
     Console& operator=(const Console&) = delete;
 
     bool ShowsProgress() const { return showProgress_; }
+    bool StdoutIsTerminal() const { return stdoutIsTerminal_; }
 
     void Write(std::string_view text);
     // True when the progress line may be redrawn: at most ten times a second.
     bool ProgressDue();
-    void ShowProgress(std::string_view line);
+    // Draws "<counter>  <folder>": the counter whole, and as much of the end of the folder's
+    // path as fits in the rest of one row.
+    void ShowProgress(std::string_view counter, std::string_view folder);
     // One message line on stderr, clear of the progress line.
     void WriteError(std::string_view message);
+    // Writes out what is buffered now (a cure's line must not wait).
+    void Flush() { FlushOutput(); }
     // Removes the progress line and writes out what is buffered. False when stdout could not
     // take everything, with errno telling why.
     bool Finish();

@@ -1,8 +1,9 @@
-// talmoro-scan: the scan of the window, run from the command line on one folder.
+// talmoro-scan: the scan of the window, run from the command line on files and folders.
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,45 +11,86 @@
 #include "cli/cli_options.h"
 #include "cli/cli_window.h"
 #include "cli/console.h"
+#include "cli/path_list.h"
+#include "cli/stop_signals.h"
 #include "cure/cure_file.h"
 #include "engine/signatures.h"
-#include "platform/file_find.h"
 #include "scan/scan_state.h"
+#include "scan/scan_target.h"
 #include "scan/scan_worker.h"
 
 namespace {
 
 constexpr int kExitTrouble = 2;
+constexpr int kExitWriteFailed = 1;  // --help or --version could not be written
+constexpr int kExitSignalBase = 128;
 
 int Fail(Console& console, const std::string& message) {
     console.WriteError(message);
     return kExitTrouble;
 }
 
-// Cures the infected rows one after the other, as double clicks on each would.
+// Writes the text of --help or --version; a full disk or a closed stdout is a failure.
+int Answer(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "talmoro-scan: cannot write: %s\n", std::strerror(errno));
+        return kExitWriteFailed;
+    }
+    return 0;
+}
+
+// Cures the infected rows one after the other, as double clicks on each would; a stop signal
+// lets the cure in progress finish and starts no other.
 void CureInfectedRows(const CliWindow& window) {
     for (const RowRef& row : window.InfectedRows()) {
+        if (StopSignal() != 0) {
+            return;
+        }
         CureFile(row->path, FindVirusByName(row->status.c_str()), row);
     }
 }
 
-int Scan(const CliOptions& options) {
+LineChoice LinesFor(const CliOptions& options, const Console& console) {
+    LineChoice lines;
+    lines.format = LineFormat(options.format, console.StdoutIsTerminal());
+    lines.rows = !options.quiet;
+    lines.infectedOnly = options.infectedOnly;
+    lines.counters = !options.quiet && !options.noSummary;
+    return lines;
+}
+
+int Scan(CliOptions options) {
     // Progress needs the count of files first, which costs a pass over the tree: only worth
     // it when someone watches the terminal.
-    const bool showProgress = isatty(STDERR_FILENO) == 1;
+    const bool showProgress = !options.quiet && isatty(STDERR_FILENO) == 1;
     Console console(showProgress);
-    if (options.folder.size() >= sizeof g_szFolder) {
-        return Fail(console, "folder path too long: " + options.folder);
+    if (std::string error; !options.filesFrom.empty() &&
+                           !ReadPathList(options.filesFrom, options.nullSeparated ? '\0' : '\n',
+                                         options.paths, error)) {
+        return Fail(console, error);
     }
-    if (platform::FileFind probe; !probe.FindFile(options.folder)) {
-        return Fail(console, "cannot list folder " + options.folder + ": " + std::strerror(errno));
-    }
-    CliWindow window(console);
+    CliWindow window(console, LinesFor(options, console));
     g_hDlg = &window;
-    std::memcpy(g_szFolder, options.folder.c_str(), options.folder.size() + 1);
     g_bFollowLinks = options.followLinks;
     g_bScanning = true;
-    RunScan(showProgress);
+    InstallStopSignals();
+    const auto countingPass = [&options] {
+        for (const std::string& path : options.paths) {
+            if (!g_bScanning.load()) {
+                break;
+            }
+            CountTarget(path);
+        }
+    };
+    const auto scanningPass = [&options] {
+        for (const std::string& path : options.paths) {
+            if (!g_bScanning.load()) {
+                break;
+            }
+            ScanTarget(path);
+        }
+    };
+    RunScanPasses(showProgress, countingPass, scanningPass);
     if (options.cure) {
         CureInfectedRows(window);
     }
@@ -57,20 +99,27 @@ int Scan(const CliOptions& options) {
     if (!console.Finish()) {
         return Fail(console, std::string("cannot write the results: ") + std::strerror(errno));
     }
+    if (const int signal = StopSignal(); signal != 0) {
+        return kExitSignalBase + signal;
+    }
     return window.ExitStatus();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Names on a terminal are measured and escaped as characters of the user's locale.
+    std::setlocale(LC_CTYPE, "");
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "talmoro-scan: %s (see talmoro-scan --help)\n", parsed.error.c_str());
         return kExitTrouble;
     }
     if (parsed.options.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
+        return Answer(kUsage);
+    }
+    if (parsed.options.version) {
+        return Answer(std::string("talmoro-scan ") + TALMORO_VERSION + "\n");
     }
     return Scan(parsed.options);
 }

@@ -17,9 +17,11 @@ extern std::atomic<bool> g_bScanning;
 extern bool g_bFollowLinks;
 // The chosen folder, zero-terminated.
 extern char g_szFolder[PATH_MAX];
-// Files examined (the index of the next row) and files found infected. Worker thread only.
+// Files examined and files found infected. Worker thread only.
 extern std::uint32_t g_wFiles;
 extern std::uint32_t g_wInfected;
+// Rows of folders that could not be listed: rows, but not examined files. Worker thread only.
+extern std::uint32_t g_nFolderRows;
 // Cure counters and the scan-time tick count, written on both threads.
 extern std::atomic<std::uint32_t> g_nCured;
 extern std::atomic<std::uint32_t> g_nDeleted;

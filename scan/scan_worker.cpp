@@ -20,6 +20,12 @@ ScanWindow& Window() {
 }  // namespace
 
 void RunScan(bool withCountingPass) {
+    RunScanPasses(
+        withCountingPass, [] { CountFiles(g_szFolder); }, [] { ScanFolder(g_szFolder); });
+}
+
+void RunScanPasses(bool withCountingPass, const std::function<void()>& countingPass,
+                   const std::function<void()>& scanningPass) {
     g_wFiles = 0;
     g_wInfected = 0;
     g_nSeconds = 0;
@@ -32,12 +38,13 @@ void RunScan(bool withCountingPass) {
     Window().SetDlgItemInt(IDC_CHECKED, 0);
     Window().SetTimer();
     if (withCountingPass) {
-        CountFiles(g_szFolder);
+        countingPass();
     }
     Window().SetProgressRange(g_wFiles);
     Window().SetProgressPos(0);
     g_wFiles = 0;
-    ScanFolder(g_szFolder);
+    g_nFolderRows = 0;
+    scanningPass();
     Window().SetProgressPos(0);
     g_bScanning = false;
     Window().SetDlgItemText(IDC_CHECK, kTextCheck);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -17,6 +18,12 @@ inline constexpr unsigned kScanTimerId = 1;
 // `withCountingPass`; the progress range is then the count, otherwise 0), scanning pass, and
 // the return of the window to idle.
 void RunScan(bool withCountingPass);
+
+// The same frame around other passes: `countingPass` adds to g_wFiles (run only when
+// `withCountingPass`), `scanningPass` sends the rows. The command line scans its list of paths
+// this way.
+void RunScanPasses(bool withCountingPass, const std::function<void()>& countingPass,
+                   const std::function<void()>& scanningPass);
 
 // The worker thread's procedure: a scan with its counting pass. The argument is not used.
 unsigned ScanThreadProc(void* pParam);

@@ -2,16 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <memory>
 #include <string_view>
 
 #include "engine/scan_file.h"
-#include "engine/signatures.h"
 #include "platform/path_suffix.h"
 #include "scan/folder_stack.h"
-#include "scan/scan_hold.h"
+#include "scan/scan_rows.h"
 #include "scan/scan_state.h"
-#include "scan/status_texts.h"
 
 namespace {
 
@@ -21,16 +18,6 @@ namespace {
 bool IsCandidate(std::string_view name) {
     return platform::EndsWithAsciiCaseless(name, ".exe") ||
            platform::EndsWithAsciiCaseless(name, ".com");
-}
-
-const char* StatusText(int result) {
-    if (result == SCAN_ACCESS_ERROR) {
-        return kStatusAccessError;
-    }
-    if (result == SCAN_CLEAN) {
-        return kStatusOk;
-    }
-    return g_virusNames[result];
 }
 
 // What an entry is to the walk, known before anything is opened.
@@ -144,43 +131,24 @@ struct CountingPass {
 struct ScanningPass {
     void OnCandidate(const FolderStack& folders, const platform::FolderEntry& entry,
                      const Found& found) {
-        FileUpdate update;
-        update.progressPos = g_wFiles;
-        update.row = std::make_shared<ResultRow>();
-        update.row->index = g_wFiles + folderRows;
+        platform::FileId id;
         int result = SCAN_ACCESS_ERROR;
         if (found.kind == Kind::File) {
             const std::string name(entry.name);
-            result =
-                ScanSeenFile(folders.Fd(), name.c_str(), found.seen, &update.row->id, &g_bScanning);
+            result = ScanSeenFile(folders.Fd(), name.c_str(), found.seen, &id, &g_bScanning);
             // A read cut short by Stop is no finding about the file: it is not listed.
             if (result == SCAN_ACCESS_ERROR && !g_bScanning.load()) {
                 return;
             }
         }
-        update.row->path = folders.PathOf(entry.name);
-        update.row->status = StatusText(result);
-        if (result >= 0) {
-            update.infected = ++g_wInfected;
-        }
-        update.checked = ++g_wFiles;
-        g_scanHold.WaitWhileHeld();
-        g_hDlg->AddFileResult(update);
+        ReportFile(folders.PathOf(entry.name), result, id);
     }
 
     void OnUnlistable(const std::string& path) {
-        if (!g_bScanning.load()) {
-            return;
+        if (g_bScanning.load()) {
+            ReportUnlistableFolder(path);
         }
-        auto row = std::make_shared<ResultRow>();
-        row->index = g_wFiles + folderRows++;
-        row->path = path;
-        row->status = kStatusAccessError;
-        g_scanHold.WaitWhileHeld();
-        g_hDlg->AddFolderResult(row);
     }
-
-    std::uint32_t folderRows = 0;
 };
 
 }  // namespace

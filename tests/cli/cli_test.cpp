@@ -3,15 +3,23 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cwchar>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/signatures.h"
@@ -51,52 +59,89 @@ std::string ReadAll(int fd) {
 }
 
 struct Surroundings {
-    int stderrFd = -1;               // stderr into this descriptor (a terminal) rather than a file
-    std::string directory;           // the working directory, when not this process's own
-    bool withoutRootRights = false;  // run as nobody, so that modes stop it
+    int stdoutFd = -1;       // stdout into this descriptor (a terminal) rather than a file
+    int stderrFd = -1;       // the same for stderr
+    std::string stdoutPath;  // stdout into this file (such as /dev/full) rather than a fresh one
+    std::string stdinText;   // what stdin holds (empty by default)
+    std::string directory;   // the working directory, when not this process's own
+    bool asNobody = false;   // run without root's rights, so that modes stop it
 };
 
-// Runs talmoro-scan with `args`, stdin empty, stdout into a file, stderr into a file too
-// unless `around` gives it a descriptor.
-Outcome RunScanner(const std::vector<std::string>& args, const Surroundings& around = {}) {
-    const int stderrFd = around.stderrFd;
-    TempDir outputs;
-    const std::string outPath = outputs.str() + "/out";
-    const std::string errPath = outputs.str() + "/err";
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err =
-            stderrFd >= 0 ? stderrFd : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(err, 2) < 0 ||
-            (!around.directory.empty() && chdir(around.directory.c_str()) != 0) ||
-            (around.withoutRootRights && geteuid() == 0 &&
-             (setgid(65534) != 0 || setuid(65534) != 0))) {
-            _exit(127);
-        }
-        std::vector<char*> argv{const_cast<char*>(TALMORO_SCAN_PATH)};
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+Surroundings InFolder(const std::string& directory) {
+    Surroundings around;
+    around.directory = directory;
+    return around;
+}
+
+Surroundings WithStdin(const std::string& text) {
+    Surroundings around;
+    around.stdinText = text;
+    return around;
+}
+
+constexpr uid_t kNobody = 65534;
+
+// In a forked child: sets up the descriptors and runs talmoro-scan; never returns.
+[[noreturn]] void ExecScanner(const std::vector<std::string>& args, int in, int out, int err,
+                              const Surroundings& around) {
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        (!around.directory.empty() && chdir(around.directory.c_str()) != 0) ||
+        (around.asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0))) {
         _exit(127);
     }
-    Outcome outcome;
+    // Names on a terminal are read as characters of the locale: one fixed UTF-8 locale.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::vector<char*> argv{const_cast<char*>(TALMORO_SCAN_PATH)};
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+int WaitForExit(pid_t child) {
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
         ADD_FAILURE() << "talmoro-scan did not run to an exit";
-        return outcome;
+        return -1;
     }
-    outcome.status = WEXITSTATUS(status);
-    const auto slurp = [](const std::string& path) {
-        const std::vector<std::uint8_t> bytes = testing_support::ReadBytes(path);
-        return std::string(bytes.begin(), bytes.end());
-    };
-    outcome.out = slurp(outPath);
-    outcome.err = slurp(errPath);
+    return WEXITSTATUS(status);
+}
+
+std::string Slurp(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = testing_support::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs talmoro-scan with `args`, stdout and stderr into files unless `around` says otherwise.
+Outcome RunScanner(const std::vector<std::string>& args, const Surroundings& around = {}) {
+    TempDir outputs;
+    const std::string inPath = outputs.str() + "/in";
+    const std::string outPath = outputs.str() + "/out";
+    const std::string errPath = outputs.str() + "/err";
+    outputs.Write("in", around.stdinText);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = open(inPath.c_str(), O_RDONLY);
+        const int out =
+            around.stdoutFd >= 0
+                ? around.stdoutFd
+                : open(around.stdoutPath.empty() ? outPath.c_str() : around.stdoutPath.c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = around.stderrFd >= 0
+                            ? around.stderrFd
+                            : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ExecScanner(args, in, out, err, around);
+    }
+    Outcome outcome;
+    outcome.status = WaitForExit(child);
+    if (around.stdoutFd < 0 && around.stdoutPath.empty()) {
+        outcome.out = Slurp(outPath);
+    }
+    if (around.stderrFd < 0) {
+        outcome.err = Slurp(errPath);
+    }
     return outcome;
 }
 
@@ -146,27 +191,58 @@ TEST(CliTest, HelpPrintsUsageAndSucceeds) {
 TEST(CliTest, BadUsageIsOneErrorLineAndStatusTwo) {
     TempDir tree;
     const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"--bogus", tree.str()},
-        {tree.str(), tree.str()},
-        {"-x"},
+        {},      {"--bogus", tree.str()},      {"-x", tree.str()},
+        {"-iq"}, {tree.str(), "--files-from"}, {"--files-from=", tree.str()},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.empty() ? "no arguments" : args.front());
         ExpectOneErrorLine(RunScanner(args), "talmoro-scan");
     }
+    // The message names the option.
+    ExpectOneErrorLine(RunScanner({"--bogus=1", tree.str()}), "--bogus");
+    ExpectOneErrorLine(RunScanner({"-iz", tree.str()}), "-z");
+    ExpectOneErrorLine(RunScanner({tree.str(), "--files-from"}), "--files-from");
 }
 
-TEST(CliTest, WhatIsNoListableFolderIsOneErrorLineAndStatusTwo) {
+// A path named on the command line is scanned whatever it is: a file whatever its name, and
+// anything that is no readable file or folder gives one access-error row.
+TEST(CliTest, EveryPathNamedGivesItsRowsInTheOrderGiven) {
     TempDir tree;
-    tree.Write("file.exe", "clean");
+    tree.Write("file.txt", ComVirus());
+    tree.Write("sub/a.exe", "clean");
+    tree.Write("sub/b.txt", ComVirus());
     ASSERT_EQ(mkfifo((tree.str() + "/fifo").c_str(), 0644), 0);
     fs::create_symlink("nowhere", tree.path() / "dangling");
-    for (const char* name : {"missing", "file.exe", "fifo", "dangling"}) {
-        SCOPED_TRACE(name);
-        const std::string folder = tree.str() + "/" + name;
-        ExpectOneErrorLine(RunScanner({folder}), folder);
-    }
+    const std::string base = tree.str() + "/";
+    const Outcome outcome = RunScanner({base + "missing", base + "file.txt", base + "fifo",
+                                        base + "sub", base + "dangling", base + "sub/b.txt"});
+    EXPECT_EQ(outcome.out, base + "missing\t" + kAccessError + "\n" + base +
+                               "file.txt\tCOM virus\n" + base + "fifo\t" + kAccessError + "\n" +
+                               base + "sub/a.exe\tOK\n" + base + "dangling\t" + kAccessError +
+                               "\n" + base + "sub/b.txt\tCOM virus\n" + Counters(6, 2));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 1);
+}
+
+TEST(CliTest, FolderThatCannotBeListedIsAnAccessErrorRow) {
+    TempDir tree;
+    fs::permissions(tree.path(),
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    tree.Write("open/a.exe", "clean");
+    tree.Write("closed/b.exe", "clean");
+    fs::permissions(tree.path() / "open",
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(tree.path() / "closed", fs::perms::owner_all);
+    const std::string closed = tree.str() + "/closed";
+    const std::string open = tree.str() + "/open";
+    const Outcome outcome = RunScanner({closed, open}, [] {
+        Surroundings around;
+        around.asNobody = true;
+        return around;
+    }());
+    EXPECT_EQ(outcome.out,
+              closed + "\t" + kAccessError + "\n" + open + "/a.exe\tOK\n" + Counters(1, 0));
+    EXPECT_EQ(outcome.status, 2);
 }
 
 TEST(CliTest, CleanFilesAreListedWithOkAndStatusZero) {
@@ -269,7 +345,7 @@ TEST(CliTest, UnlistableSubfolderIsAnAccessErrorRowAndStatusTwo) {
                     fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(tree.path() / "locked", fs::perms::none);
     Surroundings around;
-    around.withoutRootRights = true;
+    around.asNobody = true;
     const Outcome outcome = RunScanner({tree.str()}, around);
     fs::permissions(tree.path() / "locked", fs::perms::owner_all);
     EXPECT_EQ(outcome.out, tree.str() + "/locked\t" + kAccessError + "\n" + Counters(0, 0));
@@ -279,7 +355,7 @@ TEST(CliTest, UnlistableSubfolderIsAnAccessErrorRowAndStatusTwo) {
 TEST(CliTest, FolderStartingWithADashFollowsDoubleDash) {
     TempDir tree;
     tree.Write("-odd/a.exe", "clean");
-    const Outcome outcome = RunScanner({"--", "-odd"}, {.directory = tree.str()});
+    const Outcome outcome = RunScanner({"--", "-odd"}, InFolder(tree.str()));
     EXPECT_EQ(outcome.out, "-odd/a.exe\tOK\n" + Counters(1, 0));
     EXPECT_EQ(outcome.status, 0);
 }
@@ -292,29 +368,46 @@ TEST(CliTest, NameBytesThatAreNoUtf8ArePrintedRaw) {
     EXPECT_EQ(outcome.out, tree.str() + "/" + name + "\tOK\n" + Counters(1, 0));
 }
 
-// On a terminal stderr shows progress, which is gone at the end; stdout is unchanged.
-// Runs talmoro-scan on `folder` with stderr on a terminal; `shown` receives what the terminal
-// got.
-Outcome RunOnTerminal(const std::string& folder, std::string& shown) {
+struct TerminalUse {
+    bool stdoutThere = false;  // stdout on the terminal (it goes to a file otherwise)
+    bool stderrThere = true;   // the same for stderr
+    unsigned short columns = 80;
+};
+
+// Runs talmoro-scan with stderr, stdout or both on a terminal (a raw one: bytes pass unchanged);
+// `shown` receives what the terminal got.
+Outcome RunOnTerminal(const std::vector<std::string>& args, std::string& shown,
+                      TerminalUse use = {}, const std::string& directory = {}) {
     int master = -1;
     int terminal = -1;
-    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
+    termios raw{};
+    cfmakeraw(&raw);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = use.columns;
+    if (openpty(&master, &terminal, nullptr, &raw, &size) != 0) {
         ADD_FAILURE() << "no pseudo-terminal";
         return {};
     }
-    const Outcome outcome = RunScanner({folder}, {.stderrFd = terminal, .directory = {}});
+    const Outcome outcome = RunScanner(args, [&] {
+        Surroundings around = InFolder(directory);
+        around.stdoutFd = use.stdoutThere ? terminal : -1;
+        around.stderrFd = use.stderrThere ? terminal : -1;
+        return around;
+    }());
     close(terminal);
     shown = ReadAll(master);
     close(master);
     return outcome;
 }
 
+// On a terminal stderr shows progress, which is gone at the end; stdout is unchanged.
 TEST(CliTest, ProgressOnATerminalLeavesStdoutAlone) {
     TempDir tree;
     tree.Write("a.exe", "clean");
     tree.Write("sub/b.com", ComVirus());
     std::string shown;
-    const Outcome outcome = RunOnTerminal(tree.str(), shown);
+    const Outcome outcome = RunOnTerminal({tree.str()}, shown);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out.substr(outcome.out.size() - Counters(2, 1).size()), Counters(2, 1));
     EXPECT_NE(shown.find("1/2"), std::string::npos) << shown;
@@ -329,7 +422,7 @@ TEST(CliTest, ProgressLineShowsNoControlCharactersOfNames) {
     TempDir tree;
     tree.Write("esc\x1b[2J\rx/c.exe", "clean");
     std::string shown;
-    const Outcome outcome = RunOnTerminal(tree.str(), shown);
+    const Outcome outcome = RunOnTerminal({tree.str()}, shown);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(shown.find("esc?[2J?x"), std::string::npos) << shown;
 }
@@ -367,5 +460,420 @@ TEST(CliTest, CureRestoresOrDeletesEachInfectedFileAndPrintsItsNewStatus) {
                   Counters(3, 1));
     EXPECT_EQ(again.status, 1);
 }
+
+TEST(CliTest, ProgressKeepsItsCounterWholeAndFitsWideNamesInOneRow) {
+    TempDir tree;
+    // Eleven characters of two columns each.
+    const std::string wide = "日本語の長いフォルダ名";
+    tree.Write(wide + "/" + wide + "/a.exe", "clean");
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    for (const unsigned short columns : std::vector<unsigned short>{80, 30, 21, 12, 5, 2}) {
+        SCOPED_TRACE(columns);
+        std::string shown;
+        const Outcome outcome = RunOnTerminal(
+            {tree.str()}, shown, {.stdoutThere = false, .stderrThere = true, .columns = columns});
+        EXPECT_EQ(outcome.status, 0);
+        const std::string erase = "\r\x1b[K";
+        ASSERT_EQ(shown.rfind(erase, 0), 0u) << shown;
+        const std::string drawn = shown.substr(erase.size(), shown.find('\r', 1) - erase.size());
+        EXPECT_EQ(drawn.rfind("1/1", 0), 0u) << drawn;
+        std::wstring characters(drawn.size(), L'\0');
+        characters.resize(std::mbstowcs(characters.data(), drawn.c_str(), characters.size()));
+        const int width = wcswidth(characters.c_str(), characters.size());
+        EXPECT_LE(width, std::max(columns - 1, 3)) << drawn;
+        if (columns == 80) {
+            EXPECT_EQ(drawn, "1/1  " + tree.str() + "/" + wide + "/" + wide);
+        }
+    }
+    std::setlocale(LC_CTYPE, "C");
+}
+
+// The demo tree's files, with the status the scan gives each and the one --cure gives it.
+struct DemoFile {
+    std::string name, status, cured;
+};
+const std::vector<DemoFile> kDemoFiles = {
+    {"clean.exe", "OK", ""},
+    {"hello.com", "COM virus", "Вылечен"},
+    {"editor.com", "Overwrite 1", "Неизлечим, удалён"},
+    {"notes.exe", "Overwrite 2", "Неизлечим, удалён"},
+    {"PROG.EXE", "Companion", "Вылечен"},
+    {"setup.exe", "Parasitic", "Вылечен"},
+    {"viewer.exe", "Windows 9x-virus", "Вылечен"},
+    {"games/GAME.COM", "COM virus", "Вылечен"},
+};
+
+void MakeDemoTree(const std::string& folder) {
+    const std::string command =
+        std::string(TALMORO_DEMO_TREE_PATH) + " '" + folder + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+// The demo files in the order the walk meets them.
+std::vector<DemoFile> InWalkOrder(const fs::path& root) {
+    std::vector<DemoFile> files;
+    for (const std::string& entry : testing_support::Listing(root)) {
+        for (const DemoFile& file : kDemoFiles) {
+            if (file.name == entry || file.name.rfind(entry + "/", 0) == 0) {
+                files.push_back(file);
+            }
+        }
+    }
+    return files;
+}
+
+enum class Format { Text, Null, Json };
+
+struct Printed {
+    std::string path, status, virus;
+    bool byCure = false;
+};
+
+std::string Code(const std::string& status) {
+    static const std::map<std::string, std::string> codes = {{"OK", "ok"},
+                                                             {kAccessError, "access_error"},
+                                                             {"Вылечен", "cured"},
+                                                             {"Неизлечим, удалён", "deleted"}};
+    const auto it = codes.find(status);
+    return it != codes.end() ? it->second : "infected";
+}
+
+// The lines as a user of each format expects them (paths here are plain ASCII).
+std::string Render(const std::vector<Printed>& lines, Format format) {
+    std::string out;
+    for (const Printed& line : lines) {
+        if (format == Format::Json) {
+            out +=
+                std::string("{\"type\":\"") + (line.byCure ? "cure" : "file") +
+                "\",\"path\":{\"text\":\"" + line.path + "\"},\"status\":\"" + Code(line.status) +
+                "\",\"virus\":" + (line.virus.empty() ? "null" : "\"" + line.virus + "\"") + "}\n";
+        } else {
+            out += line.path + (format == Format::Null ? '\0' : '\t') + line.status + "\n";
+        }
+    }
+    return out;
+}
+
+std::string RenderCounters(Format format, unsigned checked, unsigned infected, unsigned cured,
+                           unsigned deleted) {
+    if (format == Format::Json) {
+        return "{\"type\":\"summary\",\"checked\":" + std::to_string(checked) +
+               ",\"infected\":" + std::to_string(infected) + ",\"cured\":" + std::to_string(cured) +
+               ",\"deleted\":" + std::to_string(deleted) + ",\"seconds\":0}\n";
+    }
+    return Counters(checked, infected, cured, deleted);
+}
+
+TEST(CliTest, OptionsAndTheirCombinationsOnTheDemoTree) {
+    const struct {
+        std::vector<std::string> options;
+        Format format;
+        bool infectedOnly, summary, cure, quiet;
+    } cases[] = {
+        {{}, Format::Text, false, true, false, false},
+        {{"-i"}, Format::Text, true, true, false, false},
+        {{"--infected", "--no-summary"}, Format::Text, true, false, false, false},
+        {{"--no-summary"}, Format::Text, false, false, false, false},
+        {{"-0"}, Format::Null, false, true, false, false},
+        {{"--null", "-i", "--no-summary"}, Format::Null, true, false, false, false},
+        {{"--json"}, Format::Json, false, true, false, false},
+        {{"--json", "-i"}, Format::Json, true, true, false, false},
+        {{"--json", "-0", "--no-summary"}, Format::Json, false, false, false, false},
+        {{"-q"}, Format::Text, false, false, false, true},
+        {{"--quiet", "--json", "-i"}, Format::Text, false, false, false, true},
+        {{"--cure"}, Format::Text, false, true, true, false},
+        {{"--cure", "-i", "--no-summary"}, Format::Text, true, false, true, false},
+        {{"--cure", "--json"}, Format::Json, false, true, true, false},
+        {{"--cure", "-0", "-i"}, Format::Null, true, true, true, false},
+        {{"--cure", "-q"}, Format::Text, false, false, true, true},
+        {{"-L"}, Format::Text, false, true, false, false},
+    };
+    for (const auto& c : cases) {
+        std::string options;
+        for (const std::string& option : c.options) {
+            options += option + " ";
+        }
+        SCOPED_TRACE(options);
+        TempDir tree;
+        MakeDemoTree(tree.str());
+        const std::vector<DemoFile> files = InWalkOrder(tree.path());
+        std::vector<Printed> scanned, cured;
+        unsigned infected = 0, curedCount = 0, deletedCount = 0;
+        for (const DemoFile& file : files) {
+            const std::string path = tree.str() + "/" + file.name;
+            const bool isInfected = file.status != "OK";
+            infected += isInfected ? 1 : 0;
+            if (!c.infectedOnly || isInfected) {
+                scanned.push_back({path, file.status, isInfected ? file.status : ""});
+            }
+            if (isInfected) {
+                cured.push_back({path, file.cured, file.status, true});
+                (file.cured == "Вылечен" ? curedCount : deletedCount) += 1;
+            }
+        }
+        std::vector<std::string> args = c.options;
+        args.push_back(tree.str());
+        // Options may also follow the path.
+        std::rotate(args.begin(), args.begin() + 1, args.end());
+        const Outcome outcome = RunScanner(args);
+
+        std::string expected;
+        if (!c.quiet) {
+            expected = Render(scanned, c.format);
+            if (c.cure) {
+                expected += Render(cured, c.format);
+            }
+            if (c.summary) {
+                expected += c.cure ? RenderCounters(c.format, 8, infected, curedCount, deletedCount)
+                                   : RenderCounters(c.format, 8, infected, 0, 0);
+            }
+        }
+        EXPECT_EQ(outcome.out, expected);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(fs::exists(tree.path() / "editor.com"), !c.cure);
+    }
+}
+
+TEST(CliTest, QuietAnswersByExitStatusAlone) {
+    TempDir tree;
+    tree.Write("a.exe", "clean");
+    const Outcome clean = RunScanner({"-q", tree.str()});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.out + clean.err, "");
+    const Outcome missing = RunScanner({"-q", tree.str() + "/missing"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out + missing.err, "");
+}
+
+TEST(CliTest, HelpAndVersionAnswerOnStdoutAndFailOnAFullDisk) {
+    for (const char* option : {"-h", "--help"}) {
+        const Outcome help = RunScanner({option, "--bogus-after-help-is-still-an-error"});
+        EXPECT_EQ(help.status, 2);
+        const Outcome alone = RunScanner({option});
+        EXPECT_EQ(alone.status, 0);
+        for (const char* documented :
+             {"--infected", "--no-summary", "--quiet", "--null", "--json", "--files-from",
+              "--follow-links", "--cure", "--version", "access_error", "{\"bytes\"", "128+N"}) {
+            EXPECT_NE(alone.out.find(documented), std::string::npos) << documented;
+        }
+    }
+    for (const char* option : {"-V", "--version"}) {
+        const Outcome version = RunScanner({option});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out.rfind("talmoro-scan ", 0), 0u) << version.out;
+        EXPECT_TRUE(version.out.find_first_of("0123456789") != std::string::npos);
+        EXPECT_EQ(version.err, "");
+    }
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const Outcome full = RunScanner({option}, [] {
+            Surroundings around;
+            around.stdoutPath = "/dev/full";
+            return around;
+        }());
+        EXPECT_EQ(full.status, 1);
+        EXPECT_NE(full.err.find("No space left"), std::string::npos) << full.err;
+    }
+}
+
+// Names holding every kind of awkward byte, scanned as "." from their folder, with what each
+// format shows of them.
+struct OddName {
+    std::string name;
+    std::string onTerminal;  // escaped as a terminal shows it
+    std::string json;        // the JSON path object
+};
+const std::vector<OddName> kOddNames = {
+    {"tab\there.exe", "./tab\\there.exe", R"({"text":"./tab\there.exe"})"},
+    {"new\nline.exe", "./new\\nline.exe", R"({"text":"./new\nline.exe"})"},
+    {"esc\x1b]0;title\x07.exe", "./esc\\033]0;title\\a.exe",
+     R"({"text":"./esc\u001b]0;title\u0007.exe"})"},
+    {"\xC0\xFF.exe", "./\\300\\377.exe", R"({"bytes":"Li/A/y5leGU="})"},
+    {"back\\slash.exe", "./back\\\\slash.exe", R"({"text":"./back\\slash.exe"})"},
+    {"Ünï \"q\".exe", "./Ünï \"q\".exe", R"({"text":"./Ünï \"q\".exe"})"},
+    {"c1\xC2\x9B.exe", "./c1\\302\\233.exe", R"({"text":"./c1\u009b.exe"})"},
+};
+
+TEST(CliTest, OddNamesInEveryFormatInFilesAndOnATerminal) {
+    TempDir tree;
+    std::vector<std::string> names;
+    for (const OddName& odd : kOddNames) {
+        tree.Write(odd.name, "clean");
+        names.push_back(odd.name);
+    }
+    const std::vector<std::string> order = InListingOrder(tree.path(), names);
+    const auto expected = [&](Format format, bool onTerminal) {
+        std::string out;
+        for (const std::string& name : order) {
+            const OddName& odd = *std::find_if(kOddNames.begin(), kOddNames.end(),
+                                               [&](const OddName& o) { return o.name == name; });
+            if (format == Format::Json) {
+                out += R"({"type":"file","path":)" + odd.json + R"(,"status":"ok","virus":null})" +
+                       "\n";
+            } else {
+                out += (onTerminal ? odd.onTerminal : "./" + odd.name) +
+                       (format == Format::Null ? '\0' : '\t') + "OK\n";
+            }
+        }
+        return out;
+    };
+    const struct {
+        const char* option;
+        Format format;
+    } formats[] = {{"--no-summary", Format::Text}, {"-0", Format::Null}, {"--json", Format::Json}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.option);
+        const Outcome inFile = RunScanner({f.option, "--no-summary", "."}, InFolder(tree.str()));
+        EXPECT_EQ(inFile.out, expected(f.format, false));
+        EXPECT_EQ(inFile.status, 0);
+
+        std::string shown;
+        const Outcome onTerminal =
+            RunOnTerminal({f.option, "--no-summary", "."}, shown,
+                          {.stdoutThere = true, .stderrThere = false, .columns = 80}, tree.str());
+        EXPECT_EQ(onTerminal.status, 0);
+        EXPECT_EQ(shown, expected(f.format, true));
+    }
+}
+
+// Lists with names that hold a newline need NUL separation; lines work for the rest.
+TEST(CliTest, FilesFromReadsPathListsFromAFileOrStdin) {
+    TempDir tree;
+    tree.Write("odd\nname.com", ComVirus());
+    tree.Write("plain.exe", "clean");
+    tree.Write("sub/x.exe", "clean");
+    const std::string odd = tree.str() + "/odd\nname.com";
+    const std::string plain = tree.str() + "/plain.exe";
+    const std::string sub = tree.str() + "/sub";
+    const std::string nulList = odd + '\0' + plain + '\0' + '\0' + sub;  // no final NUL
+    const std::string expected =
+        odd + '\0' + "COM virus\n" + plain + '\0' + "OK\n" + sub + "/x.exe" + '\0' + "OK\n";
+    tree.Write("list0", nulList);
+
+    const Outcome fromFile =
+        RunScanner({"-0", "--no-summary", "--files-from", tree.str() + "/list0"});
+    EXPECT_EQ(fromFile.out, expected);
+    EXPECT_EQ(fromFile.status, 1);
+    const Outcome fromStdin =
+        RunScanner({"-0", "--no-summary", "--files-from=-"}, WithStdin(nulList));
+    EXPECT_EQ(fromStdin.out, expected);
+    // Paths on the command line come first.
+    const Outcome both =
+        RunScanner({"--no-summary", "--files-from=-", sub}, WithStdin(plain + "\n\n"));
+    EXPECT_EQ(both.out, sub + "/x.exe\tOK\n" + plain + "\tOK\n");
+    EXPECT_EQ(both.status, 0);
+    // An empty list is an empty scan.
+    const Outcome empty = RunScanner({"--files-from", "-"});
+    EXPECT_EQ(empty.out, Counters(0, 0));
+    EXPECT_EQ(empty.status, 0);
+
+    // A NUL-separated list read as lines would scan paths cut short: refused.
+    ExpectOneErrorLine(RunScanner({"--files-from=-"}, WithStdin(nulList)), "-0");
+    ExpectOneErrorLine(RunScanner({"--files-from", tree.str() + "/missing"}),
+                       tree.str() + "/missing");
+}
+
+// Stop signals: a scan of many infected files with stdout into a small pipe. The test reads
+// until the scan has got far enough, sends the signal and reads the rest: the command cannot
+// finish before the signal, since it waits for the pipe.
+class StopSignalTest : public testing::TestWithParam<std::tuple<int, bool>> {};
+
+constexpr int kSignalFiles = 6000;
+
+unsigned CounterValue(const std::string& out, const std::string& caption) {
+    const std::size_t at = out.rfind(caption + " ");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no " << caption << " in the output";
+        return 0;
+    }
+    return static_cast<unsigned>(std::stoul(out.substr(at + caption.size() + 1)));
+}
+
+TEST_P(StopSignalTest, WritesEveryDecidedLineAndTheCountersAndExitsWith128PlusSignal) {
+    const auto [signal, cure] = GetParam();
+    TempDir tree;
+    const std::vector<std::uint8_t> program = samples::CleanProgram(900);
+    const std::vector<std::uint8_t> infected = samples::InfectedCom(program);
+    std::vector<std::string> paths;
+    for (int i = 0; i < kSignalFiles; ++i) {
+        // Long names: the rows overflow the command's output buffer wherever the tree lies.
+        const std::string name = "folder-with-a-long-name-" + std::to_string(i % 4) +
+                                 "/file-with-a-long-name-" + std::to_string(i) + ".com";
+        paths.push_back(tree.Write(name, infected).string());
+    }
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    fcntl(pipeFds[1], F_SETPIPE_SZ, 4096);
+    TempDir outputs;
+    const std::string errPath = outputs.str() + "/err";
+    std::vector<std::string> args = {tree.str()};
+    if (cure) {
+        args.insert(args.begin(), "--cure");
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        ExecScanner(args, open("/dev/null", O_RDONLY), pipeFds[1],
+                    open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), {});
+    }
+    close(pipeFds[1]);
+    // A scan: the first lines (out once the output buffer filled). A cure: the first cure's
+    // line, flushed as soon as it is written.
+    const std::string awaited = cure ? "\tВылечен\n" : "\n";
+    std::string out;
+    char buffer[4096];
+    while (out.find(awaited) == std::string::npos) {
+        const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+        ASSERT_GT(got, 0) << "the output ended before the awaited line";
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ASSERT_EQ(kill(child, signal), 0);
+    out += ReadAll(pipeFds[0]);
+    close(pipeFds[0]);
+    EXPECT_EQ(WaitForExit(child), 128 + signal);
+    EXPECT_EQ(Slurp(errPath), "");
+
+    // Every line is whole, the counters close the output.
+    const std::string counters = out.substr(out.rfind("Проверено: "));
+    const unsigned checked = CounterValue(counters, "Проверено:");
+    EXPECT_EQ(CounterValue(counters, "Инфицированных:"), checked);
+    const std::string rows = out.substr(0, out.size() - counters.size());
+    std::set<std::string> listed, curedLines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = rows.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = rows.substr(start, end - start);
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string path = line.substr(0, tab);
+        const std::string status = line.substr(tab + 1);
+        if (status == "COM virus") {
+            EXPECT_TRUE(listed.insert(path).second) << path;
+        } else {
+            EXPECT_EQ(status, "Вылечен");
+            EXPECT_TRUE(listed.count(path) == 1) << path;
+            curedLines.insert(path);
+        }
+    }
+    EXPECT_EQ(start, rows.size());
+    EXPECT_EQ(listed.size(), checked);
+    EXPECT_EQ(CounterValue(counters, "Исцелено:"), curedLines.size());
+    if (cure) {
+        EXPECT_EQ(checked, static_cast<unsigned>(kSignalFiles));  // the scan was over
+        EXPECT_LT(curedLines.size(), static_cast<std::size_t>(kSignalFiles));
+    } else {
+        EXPECT_GT(checked, 0u);
+        EXPECT_LT(checked, static_cast<unsigned>(kSignalFiles));
+    }
+    // The files changed on disk are exactly those with a cure line.
+    for (const std::string& path : paths) {
+        const std::vector<std::uint8_t> bytes = testing_support::ReadBytes(path);
+        EXPECT_EQ(bytes == program, curedLines.count(path) == 1) << path;
+        EXPECT_TRUE(bytes == program || bytes == infected) << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SignalsDuringScanAndCure, StopSignalTest,
+                         testing::Combine(testing::Values(SIGINT, SIGTERM), testing::Bool()));
 
 }  // namespace

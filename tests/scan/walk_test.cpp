@@ -118,6 +118,7 @@ class WalkTest : public ::testing::Test {
         g_bScanning = true;
         g_bFollowLinks = false;
         g_wFiles = 0;
+        g_nFolderRows = 0;
         g_wInfected = 0;
     }
     void TearDown() override {
@@ -141,6 +142,7 @@ class WalkTest : public ::testing::Test {
         ScanWindow* const before = g_hDlg;
         g_hDlg = &own;
         g_wFiles = 0;
+        g_nFolderRows = 0;
         ScanFolder(folder);
         g_hDlg = before;
         return RowLines(own);
@@ -491,6 +493,7 @@ TEST_F(WalkTest, UnlistableSubfolderGetsAFolderRowAndTheWalkGoesOn) {
         RecordingWindow own;
         g_hDlg = &own;
         g_wFiles = 0;
+        g_nFolderRows = 0;
         int opens = 0;
         // The first open is the chosen folder's, the second the subfolder's.
         platform::SetFileFaultForTesting([&](platform::FileOp op) {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cli/cli_options.h"
+#include "scan/scan_window.h"
+
+// Why a row line is written: the scan listed the file, or a cure gave it a new status.
+enum class LineCause { Scanned, Cured };
+
+// The five counters as the window shows them at the end.
+struct CounterValues {
+    std::uint32_t checked = 0;
+    std::uint32_t infected = 0;
+    std::uint32_t cured = 0;
+    std::uint32_t deleted = 0;
+    std::uint32_t seconds = 0;
+};
+
+// Writes row lines and the counters in the chosen format.
+class LineFormat {
+  public:
+    // `escapeNames`: names go to a terminal and are shown escaped (the text formats only).
+    LineFormat(OutputFormat format, bool escapeNames)
+        : format_(format), escapeNames_(escapeNames) {}
+
+    // Appends the line of `row` with its current status; `virus` is the virus the scan found
+    // in it, when it found one.
+    void AppendRow(std::string& out, const ResultRow& row, LineCause cause,
+                   std::string_view virus) const;
+    void AppendCounters(std::string& out, const CounterValues& counters) const;
+
+  private:
+    OutputFormat format_;
+    bool escapeNames_;
+};
+
+// The stable ASCII name of a status text: ok, access_error, cured, deleted, or infected for a
+// virus name.
+const char* StatusCode(std::string_view status);

@@ -1,0 +1,12 @@
+#pragma once
+
+// SIGINT, SIGTERM and SIGHUP stop the command as the window's Stop stops a scan: the file in
+// hand is finished, no further file is scanned and no further cure started, and the command
+// still writes what it has decided. A second such signal ends the process at once.
+
+// Installs the handlers. Interrupted system calls are restarted, so a cure in progress is
+// never cut halfway by a signal.
+void InstallStopSignals();
+
+// The signal that asked the command to stop, or 0.
+int StopSignal();

@@ -1,0 +1,76 @@
+// Reading the command line of talmoro-scan.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+
+namespace {
+
+ParsedCommandLine Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "talmoro-scan");
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    return ParseCommandLine(static_cast<int>(args.size()), argv.data());
+}
+
+TEST(CliOptionsTest, OptionsInAnyOrderAndClusters) {
+    const ParsedCommandLine parsed =
+        Parse({"a", "-iq0L", "b", "--no-summary", "--json", "--cure", "--files-from=list"});
+    ASSERT_EQ(parsed.error, "");
+    const CliOptions& o = parsed.options;
+    EXPECT_TRUE(o.infectedOnly && o.quiet && o.nullSeparated && o.followLinks && o.noSummary &&
+                o.cure);
+    EXPECT_EQ(o.format, OutputFormat::Json);  // --json wins over -0 for the output
+    EXPECT_EQ(o.filesFrom, "list");
+    EXPECT_EQ(o.paths, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(CliOptionsTest, LongFormsAndValues) {
+    const ParsedCommandLine parsed = Parse({"--infected", "--quiet", "--null", "--follow-links",
+                                            "--files-from", "-", "--help", "--version"});
+    ASSERT_EQ(parsed.error, "");
+    const CliOptions& o = parsed.options;
+    EXPECT_TRUE(o.infectedOnly && o.quiet && o.nullSeparated && o.followLinks && o.help &&
+                o.version);
+    EXPECT_EQ(o.format, OutputFormat::Null);
+    EXPECT_EQ(o.filesFrom, "-");
+    EXPECT_TRUE(o.paths.empty());
+}
+
+TEST(CliOptionsTest, DoubleDashEndsTheOptions) {
+    const ParsedCommandLine parsed = Parse({"-i", "--", "-q", "--json", "-"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_FALSE(parsed.options.quiet);
+    EXPECT_EQ(parsed.options.format, OutputFormat::Text);
+    EXPECT_EQ(parsed.options.paths, (std::vector<std::string>{"-q", "--json", "-"}));
+}
+
+TEST(CliOptionsTest, ErrorsNameTheOption) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--bogus", "a"}, "unknown option --bogus"},
+        {{"--bogus=3", "a"}, "unknown option --bogus"},
+        {{"-iz", "a"}, "unknown option -z"},
+        {{"a", "--files-from"}, "option --files-from needs a value"},
+        {{"--files-from=", "a"}, "option --files-from needs a file name"},
+        {{"--json=yes", "a"}, "option --json takes no value"},
+        {{"--infected=1", "a"}, "option --infected takes no value"},
+        {{"--cure", "-zi", "a"}, "unknown option -z"},
+        {{}, "no path given"},
+        {{"-i", "--"}, "no path given"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(Parse(c.args).error, c.error);
+    }
+}
+
+}  // namespace
