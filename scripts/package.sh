@@ -15,7 +15,8 @@ cmake --preset package \
     -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" \
     "$@" >/dev/null
-cmake --build --preset package
+# The build's own output goes to stderr: stdout is the package's path.
+cmake --build --preset package >&2
 rm -f build/package/talmoro_*.deb
 (cd build/package && cpack -G DEB >/dev/null)
 ls build/package/talmoro_*.deb
