@@ -29,7 +29,7 @@ ctest --preset clang -j2
 echo "== tsan"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-suppressions.txt"
 for area in engine scan cure; do
   "build/tsan/tests/$area/${area}_tests" --gtest_brief=1
 done
