@@ -17,7 +17,7 @@ work="${1:-build/bench-corpus}"
 runs="${RUNS:-5}"
 target_ratio=1.25
 
-cmake --preset release >/dev/null
+cmake --preset release -DTALMORO_BUILD_BENCH=ON >/dev/null
 cmake --build --preset release --target talmoro-scan io_floor make_corpus measure walk_bench \
     >/dev/null
 bin=build/release

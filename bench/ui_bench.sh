@@ -19,7 +19,11 @@ for tree in "$@"; do
     [ -d "$tree" ] || { echo "ui_bench: no tree $tree (bench/scan_bench.sh makes the corpora)" >&2; exit 1; }
 done
 
-[ -f "$bin/CMakeCache.txt" ] || cmake --preset release -B "$bin" >/dev/null
+if [ -f "$bin/CMakeCache.txt" ]; then
+    cmake -S . -B "$bin" -DTALMORO_BUILD_BENCH=ON >/dev/null
+else
+    cmake --preset release -B "$bin" -DTALMORO_BUILD_BENCH=ON >/dev/null
+fi
 cmake --build "$bin" --target ui_bench talmoro-scan measure >/dev/null
 
 # Trees whose files average 1 MiB or more count as large.

@@ -18,6 +18,7 @@
 #include "scan/scan_state.h"
 #include "scan/scan_target.h"
 #include "scan/scan_worker.h"
+#include "talmoro_version.h"
 
 namespace {
 

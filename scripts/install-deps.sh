@@ -3,10 +3,11 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build clang-format
-  qt6-base-dev libgl-dev fonts-liberation2
+  build-essential cmake ninja-build clang-format clang
+  qt6-base-dev libgl-dev fonts-liberation2 qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth x11-utils imagemagick
+  dpkg-dev lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "ui/dialog_templates.h"
 
 #include "scan/scan_window.h"
+#include "talmoro_version.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ constexpr ControlTemplate kAboutBoxControls[] = {
     {ControlKind::StaticText,
      IDC_STATIC,
      "IDC_STATIC",
-     "Talmoro 1.0.0.1, сканер вирусов",
+     "Talmoro " TALMORO_VERSION ", сканер вирусов",
      {7, 7, 106, 8},
      kCaption},
 };

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "ui/program_icon.h"
+#include "ui/qt_translation.h"
 #include "ui/scan_app.h"
 #include "ui/version_info.h"
 
@@ -9,6 +10,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromUtf8(kApplicationName));
     QApplication::setApplicationVersion(QString::fromUtf8(kApplicationVersion));
     QApplication::setWindowIcon(ProgramIcon());
+    // Without the translation Qt's own texts stay English; the window works the same.
+    InstallQtTranslation(app);
     theApp.InitInstance();
     return 0;
 }
