@@ -28,7 +28,9 @@ class TreePrompter : public Prompter {
         return false;
     }
     void ShowNotice(QWidget*, const QString&) override {}
-    std::optional<std::string> BrowseForFolder(QWidget*, const QString&) override { return tree; }
+    std::optional<std::string> BrowseForFolder(QWidget*, const QString&, const QString&) override {
+        return tree;
+    }
 
     std::string tree;
 };

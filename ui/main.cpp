@@ -9,6 +9,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromUtf8(kApplicationName));
     QApplication::setApplicationVersion(QString::fromUtf8(kApplicationVersion));
     QApplication::setWindowIcon(ProgramIcon());
+    if (!theApp.ParseCommandLine(argc, argv)) {
+        return 2;
+    }
     theApp.InitInstance();
     return 0;
 }

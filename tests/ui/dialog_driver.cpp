@@ -82,7 +82,7 @@ std::vector<std::pair<std::string, std::string>> SortedRows(const CScanDlg& dlg)
 void DoubleClickRow(CScanDlg& dlg, int row) {
     dlg.Results().AnnounceHeldRows();
     ResultsView& list = dlg.List();
-    const QModelIndex index = dlg.Results().index(row, 0);
+    const QModelIndex index = dlg.Order().index(row, 0);
     list.scrollTo(index);
     const QPoint where = list.visualRect(index).center();
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, where);
