@@ -25,7 +25,10 @@ QFont TemplateFont(const DialogTemplate& dialogTemplate) {
     for (const char* standIn : kFontStandIns) {
         families.append(QString::fromLatin1(standIn));
     }
-    const qreal desktopPoints = QFontInfo(QApplication::font()).pointSizeF();
+    // A desktop font given in pixels has no point size of its own: the one it comes out at.
+    const QFont desktop = QApplication::font();
+    const qreal desktopPoints =
+        desktop.pointSizeF() > 0 ? desktop.pointSizeF() : QFontInfo(desktop).pointSizeF();
     QFont font(families.front());
     font.setPointSizeF(std::max<qreal>(dialogTemplate.fontPointSize, desktopPoints));
     font.setFamilies(families);

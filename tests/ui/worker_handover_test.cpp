@@ -154,8 +154,8 @@ TEST(WorkerHandoverTest, EventLoopKeepsTurningWhileFlooded) {
     EXPECT_TRUE(ProcessEventsUntil([&] { return calls > 1000; }));
     ticks = 0;
     const long floodedFrom = calls;
-    EXPECT_TRUE(ProcessEventsUntil([&] { return ticks >= 5; }));
-    EXPECT_GT(calls.load(), floodedFrom);  // and the calls went on meanwhile
+    // Both the ticks and the calls go on; which gets further first is the scheduler's choice.
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ticks >= 5 && calls > floodedFrom; }));
     stop = true;
     handover.Close();
     worker.join();
