@@ -88,8 +88,8 @@ void TimeScan(CScanDlg& dlg, TreePrompter& prompter, const char* tree) {
 // Times the list's sorts of the rows just scanned: by path, by status, and back to walk order.
 void TimeSorts(CScanDlg& dlg, const char* tree) {
     std::printf("%s sort", tree);
-    for (const auto& [name, column] : {std::pair{"path", 0}, std::pair{"status", 1},
-                                       std::pair{"walk", -1}}) {
+    for (const auto& [name, column] :
+         {std::pair{"path", 0}, std::pair{"status", 1}, std::pair{"walk", -1}}) {
         const Clock::time_point start = Clock::now();
         dlg.Order().sort(column, Qt::AscendingOrder);
         QCoreApplication::processEvents();
