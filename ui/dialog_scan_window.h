@@ -41,9 +41,10 @@ class DialogScanWindow : public ScanWindow {
 
     // From now on the worker's calls change nothing: the window is closing.
     void Close() { handover_.Close(); }
-    // The next request for a folder gets `folder` without showing the browser: a folder handed
-    // over on the command line or dropped on the window.
-    void HandOverFolder(std::string folder) { handedFolder_ = std::move(folder); }
+    // Until it is taken or withdrawn (nullopt), the next request for a folder gets `folder`
+    // without showing the browser: a folder handed over on the command line or dropped on the
+    // window.
+    void HandOverFolder(std::optional<std::string> folder) { handedFolder_ = std::move(folder); }
 
     void SetDlgItemInt(ControlId id, std::uint32_t value) override;
     void SetDlgItemText(ControlId id, std::string_view text) override;

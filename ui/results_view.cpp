@@ -107,7 +107,7 @@ void ResultsView::MarkRow(const QModelIndex& index) {
 }
 
 bool ResultsView::SelectNextFlagged(bool forward) {
-    const int rows = model() != nullptr ? model()->rowCount() : 0;
+    const int rows = order_ != nullptr ? order_->rowCount() : 0;
     if (rows == 0) {
         return false;
     }

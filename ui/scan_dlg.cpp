@@ -129,6 +129,7 @@ bool CScanDlg::ScanFolder(const std::string& folder) {
     }
     window_.HandOverFolder(folder);
     controller_.OnCheck();
+    window_.HandOverFolder(std::nullopt);
     return controller_.IsWorkerRunning();
 }
 
