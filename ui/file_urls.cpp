@@ -1,7 +1,7 @@
 #include "ui/file_urls.h"
 
 QUrl FileUrl(const QByteArray& path) {
-    return QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(path, "/"), QUrl::StrictMode);
+    return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
 }
 
 std::optional<std::string> LocalPath(const QUrl& url) {
