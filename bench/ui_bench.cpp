@@ -4,7 +4,8 @@
 // (the counting pass), and the time a file over the first 10,000 rows and over the rows after
 // them, which must stay alike as the list grows.
 //
-//   ui_bench TREE...
+//   ui_bench TREE...   (UI_BENCH_SORT=1: also the time to sort each tree's rows by path and by
+//                       status, and to return to walk order)
 #include <QApplication>
 #include <QEventLoop>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <utility>
 
 #include "ui/scan_dlg.h"
 
@@ -28,7 +30,9 @@ class TreePrompter : public Prompter {
         return false;
     }
     void ShowNotice(QWidget*, const QString&) override {}
-    std::optional<std::string> BrowseForFolder(QWidget*, const QString&) override { return tree; }
+    std::optional<std::string> BrowseForFolder(QWidget*, const QString&, const QString&) override {
+        return tree;
+    }
 
     std::string tree;
 };
@@ -81,6 +85,20 @@ void TimeScan(CScanDlg& dlg, TreePrompter& prompter, const char* tree) {
     std::fflush(stdout);
 }
 
+// Times the list's sorts of the rows just scanned: by path, by status, and back to walk order.
+void TimeSorts(CScanDlg& dlg, const char* tree) {
+    std::printf("%s sort", tree);
+    for (const auto& [name, column] :
+         {std::pair{"path", 0}, std::pair{"status", 1}, std::pair{"walk", -1}}) {
+        const Clock::time_point start = Clock::now();
+        dlg.Order().sort(column, Qt::AscendingOrder);
+        QCoreApplication::processEvents();
+        std::printf(" sort_%s_seconds=%.3f", name, Seconds(Clock::now() - start));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -92,11 +110,16 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: ui_bench TREE...\n");
         return 2;
     }
+    // UI_BENCH_SORT=1: also time the sorts of each tree's rows (after its scan, untimed there).
+    const bool sorts = qEnvironmentVariableIntValue("UI_BENCH_SORT") != 0;
     TreePrompter prompter;
     CScanDlg dlg(&prompter);
     dlg.show();
     for (int i = 1; i < argc; ++i) {
         TimeScan(dlg, prompter, argv[i]);
+        if (sorts) {
+            TimeSorts(dlg, argv[i]);
+        }
     }
     return 0;
 }

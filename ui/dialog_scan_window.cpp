@@ -1,7 +1,10 @@
 #include "ui/dialog_scan_window.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <utility>
 
 #include "ui/display_rate.h"
 #include "ui/prompter.h"
@@ -28,6 +31,7 @@ void SetControlText(QWidget* control, const QString& text) {
 DialogScanWindow::DialogScanWindow(Controls controls)
     : controls_(controls),
       progress_(controls.progress),
+      lastFolder_(QFile::encodeName(QDir::homePath()).toStdString()),
       interfaceThread_(std::this_thread::get_id()) {
     displayTimer_.setSingleShot(true);
     displayTimer_.setInterval(kDisplayInterval);
@@ -108,13 +112,7 @@ void DialogScanWindow::ShowFileUpdatesSoon() {
 }
 
 RowRef DialogScanWindow::GetSelectionMark() {
-    return Apply([&]() -> RowRef {
-        const QModelIndex current = controls_.list.currentIndex();
-        if (!current.isValid()) {
-            return nullptr;
-        }
-        return controls_.results.RowAt(static_cast<std::size_t>(current.row()));
-    });
+    return Apply([&]() -> RowRef { return controls_.list.MarkedRow(); });
 }
 
 void DialogScanWindow::SetItemStatus(const RowRef& row, std::string_view status) {
@@ -154,6 +152,17 @@ void DialogScanWindow::ShowNotice(std::string_view text) {
 }
 
 std::optional<std::string> DialogScanWindow::BrowseForFolder(std::string_view title) {
-    return Apply(
-        [&] { return controls_.prompter.BrowseForFolder(&controls_.owner, FromUtf8(title)); });
+    return Apply([&] {
+        std::optional<std::string> choice;
+        if (handedFolder_) {
+            choice = std::exchange(handedFolder_, std::nullopt);
+        } else {
+            choice = controls_.prompter.BrowseForFolder(&controls_.owner, FromUtf8(title),
+                                                        QFile::decodeName(lastFolder_.c_str()));
+        }
+        if (choice && !choice->empty()) {
+            lastFolder_ = *choice;
+        }
+        return choice;
+    });
 }

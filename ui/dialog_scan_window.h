@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
 
@@ -40,6 +41,10 @@ class DialogScanWindow : public ScanWindow {
 
     // From now on the worker's calls change nothing: the window is closing.
     void Close() { handover_.Close(); }
+    // Until it is taken or withdrawn (nullopt), the next request for a folder gets `folder`
+    // without showing the browser: a folder handed over on the command line or dropped on the
+    // window.
+    void HandOverFolder(std::optional<std::string> folder) { handedFolder_ = std::move(folder); }
 
     void SetDlgItemInt(ControlId id, std::uint32_t value) override;
     void SetDlgItemText(ControlId id, std::string_view text) override;
@@ -86,6 +91,9 @@ class DialogScanWindow : public ScanWindow {
     ProgressDisplay progress_;
     std::optional<std::uint32_t> heldChecked_;
     std::optional<std::uint32_t> heldInfected_;
+    std::optional<std::string> handedFolder_;
+    // Where the browser opens: the user's home, then the folder chosen last.
+    std::string lastFolder_;
     QTimer displayTimer_;
     const std::thread::id interfaceThread_;
     WorkerHandover handover_;

@@ -22,6 +22,17 @@ enum ControlStyle : unsigned {
 enum DialogStyle : unsigned {
     kMinimizeBox = 1u << 0,  // a minimise box in the caption
     kAppWindow = 1u << 1,    // an entry of its own in the taskbar
+    kResizable = 1u << 2,    // a sizing border and a maximise box; the template's size is the
+                             // smallest
+};
+
+// How a control follows a resizable dialog from the template's size: by default it keeps its
+// place measured from the dialog's left and top edges.
+enum ControlAnchor : unsigned {
+    kFollowRight = 1u << 0,   // keeps its distance to the right edge
+    kFollowBottom = 1u << 1,  // keeps its distance to the bottom edge
+    kGrowWidth = 1u << 2,     // keeps its distances to both sides
+    kGrowHeight = 1u << 3,    // keeps its distances to the top and the bottom
 };
 
 // A rectangle in dialog units.
@@ -39,6 +50,7 @@ struct ControlTemplate {
     const char* text;  // UTF-8; lists and progress bars keep it but do not show it
     DialogRect rect;
     unsigned styles;
+    unsigned anchors = 0;
 };
 
 struct DialogTemplate {

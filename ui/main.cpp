@@ -12,6 +12,9 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(ProgramIcon());
     // Without the translation Qt's own texts stay English; the window works the same.
     InstallQtTranslation(app);
+    if (!theApp.ParseCommandLine(argc, argv)) {
+        return 2;
+    }
     theApp.InitInstance();
     return 0;
 }

@@ -1,9 +1,10 @@
 #include "ui/message_box_prompter.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+
+#include "ui/file_urls.h"
 
 bool MessageBoxPrompter::AskOkCancel(QWidget* owner, const QString& text, const QString& caption,
                                      MessageIcon icon) {
@@ -19,17 +20,15 @@ void MessageBoxPrompter::ShowNotice(QWidget* owner, const QString& text) {
     box.exec();
 }
 
-std::optional<std::string> MessageBoxPrompter::BrowseForFolder(QWidget* owner,
-                                                               const QString& title) {
-    return FolderChoice(QFileDialog::getExistingDirectoryUrl(owner, title));
+std::optional<std::string> MessageBoxPrompter::BrowseForFolder(QWidget* owner, const QString& title,
+                                                               const QString& startFolder) {
+    return FolderChoice(
+        QFileDialog::getExistingDirectoryUrl(owner, title, QUrl::fromLocalFile(startFolder)));
 }
 
 std::optional<std::string> FolderChoice(const QUrl& url) {
     if (url.isEmpty()) {
         return std::nullopt;
     }
-    if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
-        return std::string();
-    }
-    return QFile::encodeName(url.toLocalFile()).toStdString();
+    return LocalPath(url).value_or(std::string());
 }

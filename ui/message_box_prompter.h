@@ -10,7 +10,8 @@ class MessageBoxPrompter : public Prompter {
     bool AskOkCancel(QWidget* owner, const QString& text, const QString& caption,
                      MessageIcon icon) override;
     void ShowNotice(QWidget* owner, const QString& text) override;
-    std::optional<std::string> BrowseForFolder(QWidget* owner, const QString& title) override;
+    std::optional<std::string> BrowseForFolder(QWidget* owner, const QString& title,
+                                               const QString& startFolder) override;
 };
 
 // The folder dialog's answer as the scan takes it: an empty URL is a cancel, a URL that names

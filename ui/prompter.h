@@ -19,7 +19,8 @@ class Prompter {
                              MessageIcon icon) = 0;
     // The application message box: the application's name as caption, an OK button.
     virtual void ShowNotice(QWidget* owner, const QString& text) = 0;
-    // nullopt when cancelled, an empty string for a choice that has no file-system path,
-    // otherwise the path's bytes in the system's encoding.
-    virtual std::optional<std::string> BrowseForFolder(QWidget* owner, const QString& title) = 0;
+    // Opens in `startFolder`. nullopt when cancelled, an empty string for a choice that has no
+    // file-system path, otherwise the path's bytes in the system's encoding.
+    virtual std::optional<std::string> BrowseForFolder(QWidget* owner, const QString& title,
+                                                       const QString& startFolder) = 0;
 };

@@ -19,7 +19,8 @@ int ResultsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= announced_) {
+    const bool text = role == Qt::DisplayRole || (role == Qt::ToolTipRole && index.column() == 0);
+    if (!text || !index.isValid() || index.row() >= announced_) {
         return {};
     }
     const ResultRow& row = *rows_[static_cast<std::size_t>(index.row())];
@@ -35,7 +36,7 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
         return {};
     }
     if (role == Qt::DisplayRole) {
-        return QString::fromUtf8(kResultsColumns[section].heading);
+        return QString::fromUtf8(kResultsColumns[section]);
     }
     if (role == Qt::TextAlignmentRole) {
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);

@@ -6,14 +6,11 @@
 
 #include "scan/scan_window.h"
 
-// Heading and width in pixels of each column of the results list.
-struct ResultsColumn {
-    const char* heading;
-    int width;
-};
-inline constexpr ResultsColumn kResultsColumns[] = {{"Имя файла", 200}, {"Результат", 100}};
+// Headings of the columns of the results list: the file's path and its status.
+inline constexpr const char* kResultsColumns[] = {"Имя файла", "Результат"};
 
-// The rows of the results list: the file's path and its status.
+// The rows of the results list in walk order: the file's path (with the whole path as its
+// tooltip, for when the list has to shorten it) and its status.
 //
 // A row belongs to the model as soon as it is appended, but views hear of appended rows only
 // when AnnounceHeldRows() says so, which the window does at display rate: telling a view of each
@@ -36,6 +33,8 @@ class ResultsModel : public QAbstractTableModel {
     // Every row held, also those that views have not heard of yet.
     std::size_t HeldRows() const { return rows_.size(); }
     RowRef RowAt(std::size_t index) const;
+    // The row at `index`, which must be held.
+    const ResultRow& Row(std::size_t index) const { return *rows_[index]; }
     // Tells the views of the rows appended since they last heard.
     void AnnounceHeldRows();
 

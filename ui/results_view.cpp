@@ -1,7 +1,42 @@
 #include "ui/results_view.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QStyle>
+#include <algorithm>
+
+#include "engine/signatures.h"
+#include "scan/status_texts.h"
+#include "ui/results_model.h"
+#include "ui/results_order.h"
+
+namespace {
+
+constexpr const char* kTextCure = "Вылечить...";
+constexpr const char* kTextCopyPath = "Копировать путь";
+constexpr const char* kTextOpenFolder = "Открыть папку с файлом";
+constexpr const char* kTextCopyRows = "Копировать строки";
+
+// The folder part of a path as the walk built it: everything before the last separator, "/"
+// for a file at the top.
+QByteArray ContainingFolder(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return QByteArray(".");
+    }
+    return QByteArray(path.data(), static_cast<qsizetype>(std::max<std::size_t>(slash, 1)));
+}
+
+bool IsInfected(const std::string& status) {
+    return FindVirusByName(status.c_str()) >= 0;
+}
+
+}  // namespace
 
 ResultsView::ResultsView(QWidget* parent) : QTableView(parent) {
     setShowGrid(true);
@@ -12,11 +47,14 @@ ResultsView::ResultsView(QWidget* parent) : QTableView(parent) {
     // Tab leaves the list for the next control instead of moving between its cells.
     setTabKeyNavigation(false);
     setWordWrap(false);
-    setTextElideMode(Qt::ElideRight);
+    setTextElideMode(Qt::ElideMiddle);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     horizontalHeader()->setSortIndicatorShown(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &ResultsView::OnHeadingClicked);
     // Every row has the same fixed height, so the view never measures rows: a list of a
     // hundred thousand files scrolls and grows as fast as an empty one.
     verticalHeader()->hide();
@@ -24,9 +62,186 @@ ResultsView::ResultsView(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
 }
 
+void ResultsView::SetResults(ResultsOrder& order) {
+    order_ = &order;
+    setModel(&order);
+    // The status column shows every status in full; the path column takes the rest.
+    horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    horizontalHeader()->resizeSection(1, StatusColumnWidth());
+}
+
+int ResultsView::StatusColumnWidth() const {
+    std::vector<const char*> texts = {kStatusOk, kStatusAccessError, kStatusCured, kStatusDeleted};
+    for (const char* name : g_virusNames) {
+        texts.push_back(name);
+    }
+    int widest = 0;
+    for (const char* text : texts) {
+        widest = std::max(widest, fontMetrics().horizontalAdvance(QString::fromUtf8(text)));
+    }
+    // A cell's text keeps a margin on each side, and the grid line takes a pixel.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int cell = widest + 2 * margin + 1;
+    // The heading, with room for the sort indicator.
+    const QHeaderView& header = *horizontalHeader();
+    const int headerMargin = header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    const int mark = header.style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, &header);
+    const int heading =
+        header.fontMetrics().horizontalAdvance(QString::fromUtf8(kResultsColumns[1])) +
+        3 * headerMargin + mark;
+    return std::max(cell, heading);
+}
+
+RowRef ResultsView::MarkedRow() const {
+    return order_ != nullptr ? order_->RowAt(currentIndex()) : nullptr;
+}
+
+void ResultsView::MarkRow(const QModelIndex& index) {
+    const QModelIndex row = index.siblingAtColumn(0);
+    if (!selectionModel()->isRowSelected(row.row())) {
+        selectionModel()->select(row,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+}
+
+bool ResultsView::SelectNextFlagged(bool forward) {
+    const int rows = order_ != nullptr ? order_->rowCount() : 0;
+    if (rows == 0) {
+        return false;
+    }
+    const int start = currentIndex().isValid() ? currentIndex().row() : (forward ? -1 : rows);
+    for (int step = 1; step <= rows; ++step) {
+        const int row = ((forward ? start + step : start - step) % rows + rows) % rows;
+        const RowRef result = order_->RowAt(model()->index(row, 0));
+        if (result && result->status != kStatusOk) {
+            const QModelIndex index = model()->index(row, 0);
+            selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            scrollTo(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ResultsView::CopySelectedRows() {
+    QModelIndexList selected = selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        return;
+    }
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QString text;
+    for (const QModelIndex& index : selected) {
+        if (const RowRef row = order_->RowAt(index)) {
+            text += QFile::decodeName(row->path.c_str());
+            text += u'\t';
+            text += QString::fromStdString(row->status);
+            text += u'\n';
+        }
+    }
+    QApplication::clipboard()->setText(text);
+}
+
 void ResultsView::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton) {
-        emit ListDoubleClicked();
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid()) {
+        MarkRow(index);
+        emit CureRequested();
+    }
+}
+
+void ResultsView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelectedRows();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ResultsView::contextMenuEvent(QContextMenuEvent* event) {
+    const bool byMouse = event->reason() == QContextMenuEvent::Mouse;
+    const QModelIndex index = byMouse ? indexAt(event->pos()) : currentIndex();
+    const RowRef row = order_ != nullptr ? order_->RowAt(index) : nullptr;
+    if (!row) {
+        return;
+    }
+    MarkRow(index);
+    const QPoint where =
+        byMouse ? event->globalPos() : viewport()->mapToGlobal(visualRect(index).center());
+
+    QMenu menu(this);
+    QAction* cure = nullptr;
+    if (IsInfected(row->status)) {
+        cure = menu.addAction(QString::fromUtf8(kTextCure));
+        menu.setDefaultAction(cure);
+        menu.addSeparator();
+    }
+    QAction* copyPath = menu.addAction(QString::fromUtf8(kTextCopyPath));
+    QAction* copyRows = menu.addAction(QString::fromUtf8(kTextCopyRows));
+    copyRows->setShortcut(QKeySequence::Copy);
+    menu.addSeparator();
+    QAction* openFolder = menu.addAction(QString::fromUtf8(kTextOpenFolder));
+
+    // Acted on once the menu has closed, so that a question never opens over it.
+    QAction* chosen = menu.exec(where);
+    if (chosen == nullptr) {
+        return;
+    }
+    if (chosen == cure) {
+        emit CureRequested();
+    } else if (chosen == copyPath) {
+        QApplication::clipboard()->setText(QFile::decodeName(row->path.c_str()));
+    } else if (chosen == copyRows) {
+        CopySelectedRows();
+    } else if (chosen == openFolder) {
+        emit OpenFolderRequested(ContainingFolder(row->path));
+    }
+}
+
+QModelIndex ResultsView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    const int rows = model() != nullptr ? model()->rowCount() : 0;
+    switch (cursorAction) {
+        case MoveHome:
+            return rows > 0 ? model()->index(0, 0) : QModelIndex();
+        case MoveEnd:
+            return rows > 0 ? model()->index(rows - 1, 0) : QModelIndex();
+        case MoveLeft:
+        case MoveRight:
+            // Whole rows are selected: there is nothing to the side to go to.
+            return currentIndex();
+        default:
+            break;
+    }
+    // Rows are what moves; keeping to the path column spares sideways scrolling.
+    return QTableView::moveCursor(cursorAction, modifiers).siblingAtColumn(0);
+}
+
+void ResultsView::OnHeadingClicked(int column) {
+    if (order_ == nullptr) {
+        return;
+    }
+    // Ascending, descending, then the walk's order again.
+    int sortColumn = column;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (order_->SortColumn() == column) {
+        if (order_->SortOrder() == Qt::AscendingOrder) {
+            order = Qt::DescendingOrder;
+        } else {
+            sortColumn = -1;
+        }
+    }
+    order_->sort(sortColumn, order);
+    horizontalHeader()->setSortIndicatorShown(sortColumn >= 0);
+    horizontalHeader()->setSortIndicator(sortColumn, order);
+    if (currentIndex().isValid()) {
+        scrollTo(currentIndex());
     }
 }

@@ -1,19 +1,55 @@
 #pragma once
 
+#include <QByteArray>
 #include <QTableView>
 
-// The results list: a report view with grid lines, whole rows selected, several at a time,
-// in the order the rows were added. Its headings can be clicked but sort nothing.
+#include "scan/scan_window.h"
+
+class ResultsOrder;
+
+// The results list: a report view with grid lines, whole rows selected, several at a time.
+// Paths too long for their column are shortened in the middle, so that the file's name stays
+// in sight. A click on a heading sorts by that column, a second click reverses the order and a
+// third returns to the order of the walk. Home and End go to the first and the last row.
+//
+// The list acts on the row the user points at: a double click on a row, or the cure in a row's
+// context menu, marks that row and asks for its cure; a double click beside the rows does
+// nothing.
 class ResultsView : public QTableView {
     Q_OBJECT
 
   public:
     explicit ResultsView(QWidget* parent = nullptr);
 
+    // Shows `order`, which the view does not own.
+    void SetResults(ResultsOrder& order);
+
+    // The marked row (the current one), or null.
+    RowRef MarkedRow() const;
+    // Selects and marks the next (or the previous) row whose status is not "OK", starting after
+    // the marked row and going round the end; false when there is none.
+    bool SelectNextFlagged(bool forward);
+    // Puts the selected rows on the clipboard, one "path<TAB>status" line each, in view order.
+    void CopySelectedRows();
+
+    // Width that shows the column's heading and the longest status in full.
+    int StatusColumnWidth() const;
+
   signals:
-    // A double click of the left button anywhere in the list, on a row or not.
-    void ListDoubleClicked();
+    // The user asked to cure the marked row.
+    void CureRequested();
+    // The user asked to see the folder that holds a file; `folder` is the path's bytes.
+    void OpenFolderRequested(const QByteArray& folder);
 
   protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+
+  private:
+    void MarkRow(const QModelIndex& index);
+    void OnHeadingClicked(int column);
+
+    ResultsOrder* order_ = nullptr;
 };

@@ -1,11 +1,61 @@
 #include "ui/scan_app.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
 #include "ui/scan_dlg.h"
 
 CScanApp theApp;
 
+bool CScanApp::ParseCommandLine(int argc, char* argv[]) {
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: talmoro [FOLDER]\n");
+        return false;
+    }
+    if (argc == 2) {
+        folderToScan_ = AbsoluteFolder(argv[1]);
+    }
+    return true;
+}
+
 bool CScanApp::InitInstance() {
     CScanDlg dlg;
+    if (folderToScan_) {
+        dlg.ScanOnOpen(*folderToScan_);
+    }
     dlg.exec();
     return false;
+}
+
+std::string AbsoluteFolder(const std::string& folder) {
+    std::string whole = folder;
+    if (folder.empty() || folder.front() != '/') {
+        std::vector<char> cwd(4096);
+        while (getcwd(cwd.data(), cwd.size()) == nullptr) {
+            if (errno != ERANGE) {
+                return folder;  // left relative: the scan then finds what it can
+            }
+            cwd.resize(cwd.size() * 2);
+        }
+        whole = std::string(cwd.data()) + "/" + folder;
+    }
+    std::string clean;
+    std::size_t start = 0;
+    while (start <= whole.size()) {
+        std::size_t end = whole.find('/', start);
+        if (end == std::string::npos) {
+            end = whole.size();
+        }
+        const std::string_view part(whole.data() + start, end - start);
+        if (!part.empty() && part != ".") {
+            clean += '/';
+            clean += part;
+        }
+        start = end + 1;
+    }
+    return clean.empty() ? "/" : clean;
 }

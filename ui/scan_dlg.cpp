@@ -1,28 +1,37 @@
 #include "ui/scan_dlg.h"
 
+#include <QAction>
 #include <QCoreApplication>
-#include <QHeaderView>
+#include <QDropEvent>
+#include <QFile>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "cure/cure_request.h"
 #include "scan/scan_state.h"
 #include "ui/about_dlg.h"
 #include "ui/dialog_templates.h"
+#include "ui/file_urls.h"
 #include "ui/program_icon.h"
 #include "ui/results_view.h"
 
 namespace {
 
 constexpr std::chrono::milliseconds kScanTimerInterval{1000};
+constexpr const char* kTextCannotOpenFolder = "Не удалось открыть папку %1.";
 
 }  // namespace
 
-CScanDlg::CScanDlg(Prompter* prompter)
+CScanDlg::CScanDlg(Prompter* prompter, Desktop* desktop)
     : prompter_(prompter != nullptr ? *prompter : defaultPrompter_),
+      desktop_(desktop != nullptr ? *desktop : defaultDesktop_),
       controls_(RenderTemplate(*this, g_scanDialogTemplate)),
       m_progress(*controls_.Find<QProgressBar>(IDC_PROGRESS)),
       m_list(*controls_.Find<ResultsView>(IDC_RESULTS)),
@@ -43,10 +52,7 @@ void CScanDlg::OnInitDialog() {
     setWindowIcon(m_hIcon);
     g_hDlg = &window_;
 
-    m_list.setModel(&results_);
-    for (int column = 0; column < results_.columnCount(); ++column) {
-        m_list.horizontalHeader()->resizeSection(column, kResultsColumns[column].width);
-    }
+    m_list.SetResults(order_);
 
     scanTimer_.setInterval(kScanTimerInterval);
     connect(&scanTimer_, &QTimer::timeout, this, &CScanDlg::OnTimer);
@@ -54,7 +60,19 @@ void CScanDlg::OnInitDialog() {
             &CScanDlg::OnCheck);
     connect(controls_.Find<QPushButton>(IDC_ABOUT), &QPushButton::clicked, this,
             &CScanDlg::OnAbout);
-    connect(&m_list, &ResultsView::ListDoubleClicked, this, [] { OnDblclkResults(); });
+    connect(&m_list, &ResultsView::CureRequested, this, [] { OnDblclkResults(); });
+    connect(&m_list, &ResultsView::OpenFolderRequested, this, &CScanDlg::OnOpenFolder);
+
+    // F3 finds the next row that needs a look, Shift+F3 the one before, wherever the focus is.
+    for (const auto& [key, forward] : {std::pair{QKeySequence(Qt::Key_F3), true},
+                                       std::pair{QKeySequence(Qt::SHIFT | Qt::Key_F3), false}}) {
+        auto* next = new QAction(this);
+        next->setShortcut(key);
+        connect(next, &QAction::triggered, this,
+                [this, forward = forward] { m_list.SelectNextFlagged(forward); });
+        addAction(next);
+    }
+    setAcceptDrops(true);
 
     // The first tab stop has the focus when the window opens.
     controls_.Find(IDC_CHECK)->setFocus();
@@ -87,6 +105,65 @@ void CScanDlg::keyPressEvent(QKeyEvent* event) {
         button->click();
     } else {
         accept();
+    }
+}
+
+void CScanDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (folderOnOpen_) {
+        // Once the window is on screen, so that the scan's first rows are seen arriving.
+        QTimer::singleShot(0, this, [this, folder = *std::exchange(folderOnOpen_, std::nullopt)] {
+            ScanFolder(folder);
+        });
+    }
+}
+
+bool CScanDlg::ScanFolder(const std::string& folder) {
+    if (g_bScanning || controller_.IsWorkerRunning()) {
+        return false;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(std::filesystem::path(folder), error)) {
+        prompter_.ShowNotice(this, QString::fromUtf8(kTextChoosePath));
+        return false;
+    }
+    window_.HandOverFolder(folder);
+    controller_.OnCheck();
+    window_.HandOverFolder(std::nullopt);
+    return controller_.IsWorkerRunning();
+}
+
+std::optional<std::string> CScanDlg::DroppedFolder(const QDropEvent& event) const {
+    const QMimeData* mime = event.mimeData();
+    if (g_bScanning || controller_.IsWorkerRunning() || mime == nullptr || !mime->hasUrls() ||
+        mime->urls().size() != 1) {
+        return std::nullopt;
+    }
+    std::optional<std::string> path = LocalPath(mime->urls().front());
+    std::error_code error;
+    if (!path || !std::filesystem::is_directory(std::filesystem::path(*path), error)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+void CScanDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (DroppedFolder(*event)) {
+        event->acceptProposedAction();
+    }
+}
+
+void CScanDlg::dropEvent(QDropEvent* event) {
+    if (const std::optional<std::string> folder = DroppedFolder(*event)) {
+        event->acceptProposedAction();
+        ScanFolder(*folder);
+    }
+}
+
+void CScanDlg::OnOpenFolder(const QByteArray& folder) {
+    if (!desktop_.OpenUrl(FileUrl(folder))) {
+        prompter_.ShowNotice(
+            this, QString::fromUtf8(kTextCannotOpenFolder).arg(QFile::decodeName(folder)));
     }
 }
 

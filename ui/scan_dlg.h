@@ -4,10 +4,15 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <optional>
+#include <string>
+
 #include "scan/scan_worker.h"
+#include "ui/desktop.h"
 #include "ui/dialog_scan_window.h"
 #include "ui/message_box_prompter.h"
 #include "ui/results_model.h"
+#include "ui/results_order.h"
 #include "ui/template_renderer.h"
 
 class QProgressBar;
@@ -16,28 +21,46 @@ class ResultsView;
 // The main window: the results list, the progress bar, the counters and the Check and About
 // buttons, rendered from IDD_SCAN_DIALOG. It publishes itself to the scan as g_hDlg. Closing it
 // in any way ends a running scan and waits for the worker before the window goes.
+//
+// Beyond the template: the window can be resized, F3 and Shift+F3 go to the next and the
+// previous row that is not "OK", and a folder dropped on the window is scanned.
 class CScanDlg : public QDialog {
     Q_OBJECT
 
   public:
     // `prompter` answers the questions and the folder browser; message boxes and the
-    // platform's folder dialog when null.
-    explicit CScanDlg(Prompter* prompter = nullptr);
+    // platform's folder dialog when null. `desktop` opens folders in the file manager; Qt's
+    // desktop services when null.
+    explicit CScanDlg(Prompter* prompter = nullptr, Desktop* desktop = nullptr);
     ~CScanDlg() override;
 
     void done(int result) override;
 
+    // Starts a scan of `folder` (path bytes) as if it had been chosen in the browser, unless a
+    // scan runs; a path that is no folder gets the notice that asks for one. False when no scan
+    // started.
+    bool ScanFolder(const std::string& folder);
+    // Scans `folder` as soon as the window is shown (the folder of the command line).
+    void ScanOnOpen(std::string folder) { folderOnOpen_ = std::move(folder); }
+
     const RenderedDialog& Controls() const { return controls_; }
     ResultsModel& Results() { return results_; }
     const ResultsModel& Results() const { return results_; }
+    ResultsOrder& Order() { return order_; }
     ResultsView& List() { return m_list; }
     bool IsScanRunning() const { return controller_.IsWorkerRunning(); }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void OnInitDialog();
+    void OnOpenFolder(const QByteArray& folder);
+    // The one local folder that `event` carries, when no scan runs.
+    std::optional<std::string> DroppedFolder(const QDropEvent& event) const;
     void OnCheck();
     void OnAbout();
     void OnTimer();
@@ -45,13 +68,17 @@ class CScanDlg : public QDialog {
 
     MessageBoxPrompter defaultPrompter_;
     Prompter& prompter_;
+    QtDesktop defaultDesktop_;
+    Desktop& desktop_;
     RenderedDialog controls_;
     QProgressBar& m_progress;
     ResultsView& m_list;
     QIcon m_hIcon;
     ResultsModel results_;
+    ResultsOrder order_{results_};
     QTimer scanTimer_;
     DialogScanWindow window_;
     ScanController controller_;
     bool closing_ = false;
+    std::optional<std::string> folderOnOpen_;
 };

@@ -29,7 +29,8 @@ class RenderedDialog {
     std::vector<RenderedControl> controls_;
 };
 
-// Gives `dialog` the template's font, caption, frame and fixed size, and creates its controls as
-// children, placed in pixels of that font, with their texts, alignments and tab order. A list
-// view becomes a ResultsView.
+// Gives `dialog` the template's font (or the desktop's, where larger), caption, frame and size
+// (fixed, or the smallest of a resizable dialog), and creates its controls as children, placed
+// in pixels of that font, with their texts, alignments and tab order; in a resizable dialog
+// they follow its edges as their anchors say. A list view becomes a ResultsView.
 RenderedDialog RenderTemplate(QDialog& dialog, const DialogTemplate& dialogTemplate);

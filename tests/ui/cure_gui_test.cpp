@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -14,6 +19,7 @@
 #include "scan/scan_state.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/dialog_driver.h"
+#include "ui/results_view.h"
 
 namespace {
 
@@ -108,6 +114,98 @@ TEST_F(CureGuiTest, CancelChangesNothingAndOkCures) {
     EXPECT_FALSE(DoubleClick("editor.com"));
     EXPECT_EQ(ControlText(dlg, IDC_CHECKED), "4");
     EXPECT_EQ(ControlText(dlg, IDC_INFECTED), "2");
+}
+
+// A double click acts on the row under the pointer only: beside the rows it asks nothing, even
+// with an infected row marked a moment before.
+TEST_F(CureGuiTest, DoubleClickBesideTheRowsAsksNothing) {
+    QTest::mouseDClick(dlg.List().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_TRUE(prompter.questions.empty());  // an empty list
+
+    StartScan(*this, tree.str());
+    WaitForScanEnd(dlg);
+    const auto infectedBytes = testing_support::ReadBytes(tree.path() / "hello.com");
+    const int infected = RowOf("hello.com");
+    ResultsView& list = dlg.List();
+    const QPoint onRow = list.visualRect(dlg.Order().index(infected, 0)).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, onRow);
+    ASSERT_EQ(list.MarkedRow()->path, tree.str() + "/hello.com");
+
+    const int last = dlg.Order().rowCount() - 1;
+    const QRect lastRow = list.visualRect(dlg.Order().index(last, 1));
+    const QPoint belowRows(lastRow.center().x(), lastRow.bottom() + 3 * lastRow.height());
+    ASSERT_LT(belowRows.y(), list.viewport()->height());
+    for (int i = 0; i < 2; ++i) {
+        prompter.QueueAnswer(true);  // what an OK would do, were it asked
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, belowRows);
+    }
+    EXPECT_TRUE(prompter.questions.empty());
+    EXPECT_EQ(StatusOf("hello.com"), "COM virus");
+    EXPECT_EQ(testing_support::ReadBytes(tree.path() / "hello.com"), infectedBytes);
+
+    // A double click on another row asks about that row, not the one marked before.
+    EXPECT_FALSE(DoubleClick("clean.exe"));
+    EXPECT_TRUE(prompter.questions.empty());
+}
+
+// Sorted, the rows shown are not the rows in walk order: the cure still works on the row
+// double-clicked, and its new status shows on that row, which keeps its place.
+TEST_F(CureGuiTest, CureOnASortedRowCuresThatRow) {
+    StartScan(*this, tree.str());
+    WaitForScanEnd(dlg);
+    const auto walkOrder = HeldRows(dlg);
+    // One of the two orders puts the row elsewhere than the walk did.
+    auto shownAt = [&](Qt::SortOrder order) {
+        dlg.Order().sort(0, order);
+        const std::vector<std::string> shown = testing_support::ShownPaths(dlg);
+        return static_cast<int>(std::find(shown.begin(), shown.end(), tree.str() + "/hello.com") -
+                                shown.begin());
+    };
+    int row = shownAt(Qt::AscendingOrder);
+    if (row == RowOf("hello.com")) {
+        row = shownAt(Qt::DescendingOrder);
+    }
+    ASSERT_NE(row, RowOf("hello.com"));
+    const std::vector<std::string> shown = testing_support::ShownPaths(dlg);
+
+    ASSERT_TRUE(DoubleClickAt(row, true));
+    EXPECT_EQ(testing_support::ReadBytes(tree.path() / "hello.com"), program);
+    EXPECT_EQ(testing_support::ShownPaths(dlg), shown);
+    EXPECT_EQ(dlg.Order().data(dlg.Order().index(row, 1), Qt::DisplayRole), "Вылечен");
+    auto expected = walkOrder;
+    expected[static_cast<std::size_t>(RowOf("hello.com"))].second = "Вылечен";
+    EXPECT_EQ(HeldRows(dlg), expected);
+    EXPECT_EQ(ControlText(dlg, IDC_CURED), "1");
+}
+
+// The context menu's cure, by mouse or from the keyboard (the menu key on the marked row),
+// asks the same question as a double click, about the row it was opened on.
+TEST_F(CureGuiTest, ContextMenuCureAsksAboutItsRow) {
+    StartScan(*this, tree.str());
+    WaitForScanEnd(dlg);
+    ResultsView& list = dlg.List();
+    const QPoint onRow = list.visualRect(dlg.Order().index(RowOf("editor.com"), 0)).center();
+    testing_support::ChooseFromContextMenu(dlg, onRow, "Вылечить...");
+    ASSERT_EQ(prompter.questions.size(), 1u);
+    EXPECT_EQ(prompter.questions[0].text, kCureQuestion);
+    EXPECT_EQ(StatusOf("editor.com"), "Overwrite 1");
+
+    list.setFocus();
+    list.setCurrentIndex(dlg.Order().index(RowOf("hello.com"), 0));
+    prompter.QueueAnswer(true);
+    QTimer::singleShot(0, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible()) {
+                menu->setActiveAction(menu->defaultAction());
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+        }
+    });
+    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QCoreApplication::sendEvent(list.viewport(), &byKey);
+    EXPECT_EQ(prompter.questions.size(), 2u);
+    EXPECT_EQ(StatusOf("hello.com"), "Вылечен");
+    EXPECT_EQ(testing_support::ReadBytes(tree.path() / "hello.com"), program);
 }
 
 // While the question is up the scan goes on appending rows; the cure then works on the row and

@@ -4,14 +4,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "engine/signatures.h"
+#include "scan/scan_state.h"
 #include "ui/results_view.h"
 
 namespace testing_support {
@@ -82,10 +86,73 @@ std::vector<std::pair<std::string, std::string>> SortedRows(const CScanDlg& dlg)
 void DoubleClickRow(CScanDlg& dlg, int row) {
     dlg.Results().AnnounceHeldRows();
     ResultsView& list = dlg.List();
-    const QModelIndex index = dlg.Results().index(row, 0);
+    const QModelIndex index = dlg.Order().index(row, 0);
     list.scrollTo(index);
     const QPoint where = list.visualRect(index).center();
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, where);
+}
+
+void AddRows(CScanDlg& dlg, const std::vector<std::pair<std::string, std::string>>& rows) {
+    for (const auto& [path, status] : rows) {
+        FileUpdate update;
+        update.row = std::make_shared<ResultRow>();
+        update.row->index = static_cast<std::uint32_t>(dlg.Results().HeldRows());
+        update.row->path = path;
+        update.row->status = status;
+        update.checked = update.row->index + 1;
+        g_hDlg->AddFileResult(update);
+    }
+    const int held = static_cast<int>(dlg.Results().HeldRows());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.Order().rowCount() == held; }, 5000));
+}
+
+std::vector<std::string> ShownPaths(CScanDlg& dlg) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < dlg.Order().rowCount(); ++i) {
+        paths.push_back(dlg.Order().RowAt(dlg.Order().index(i, 0))->path);
+    }
+    return paths;
+}
+
+QStringList ChooseFromContextMenu(CScanDlg& dlg, QPoint where, const QString& choice) {
+    QStringList offered;
+    // The menu runs its own event loop; the timer answers it from there once it is up.
+    QTimer answer;
+    answer.setInterval(1);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QMenu* menu = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* candidate = qobject_cast<QMenu*>(widget);
+                candidate && candidate->isVisible()) {
+                menu = candidate;
+            }
+        }
+        if (menu == nullptr) {
+            return;
+        }
+        answer.stop();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            offered.push_back(action->text());
+            if (action->text() == choice) {
+                chosen = action;
+            }
+        }
+        if (chosen != nullptr) {
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+    answer.start();
+    QWidget* viewport = dlg.List().viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, where, viewport->mapToGlobal(where));
+    QCoreApplication::sendEvent(viewport, &event);
+    return offered;
 }
 
 std::string InfectedSample(int virus) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,14 +13,28 @@
 
 namespace testing_support {
 
-// A main window for a test: shown, active, answering through its own ScriptedPrompter.
+// Stands in for the desktop's services: records every URL and answers `succeed`.
+class RecordingDesktop : public Desktop {
+  public:
+    bool OpenUrl(const QUrl& url) override {
+        opened.push_back(url);
+        return succeed;
+    }
+
+    std::vector<QUrl> opened;
+    bool succeed = true;
+};
+
+// A main window for a test: shown, active, answering through its own ScriptedPrompter and
+// RecordingDesktop.
 class DialogFixture {
   public:
     DialogFixture();
     ~DialogFixture();
 
     ScriptedPrompter prompter;
-    CScanDlg dlg{&prompter};
+    RecordingDesktop desktop;
+    CScanDlg dlg{&prompter, &desktop};
 };
 
 // The text of the control `id` (a label or a button).
@@ -35,8 +52,15 @@ void ProcessEventsOnce();
 std::vector<std::pair<std::string, std::string>> HeldRows(const CScanDlg& dlg);
 // The same, sorted, for comparisons that do not depend on the folder enumeration order.
 std::vector<std::pair<std::string, std::string>> SortedRows(const CScanDlg& dlg);
-// Double-clicks row `row` of the results list with the mouse.
+// Double-clicks row `row` (in the list's order) of the results list with the mouse.
 void DoubleClickRow(CScanDlg& dlg, int row);
+// Appends rows (path, status) as the scan does, and waits until the list shows them.
+void AddRows(CScanDlg& dlg, const std::vector<std::pair<std::string, std::string>>& rows);
+// The paths in the order the list shows them.
+std::vector<std::string> ShownPaths(CScanDlg& dlg);
+// Opens the context menu of the list at `where` (viewport coordinates) and chooses the entry
+// `choice` (none when empty). Returns the entries the menu offered, none when it did not open.
+QStringList ChooseFromContextMenu(CScanDlg& dlg, QPoint where, const QString& choice);
 
 // File contents that hold the signature of virus `virus` (0..5) behind a few harmless bytes.
 std::string InfectedSample(int virus);

@@ -39,8 +39,10 @@ TEST_F(ScanDlgTest, FreshWindowIsIdleAndEmpty) {
     EXPECT_EQ(dlg.Results().rowCount(), 0);
     EXPECT_EQ(dlg.Results().headerData(0, Qt::Horizontal, Qt::DisplayRole), "Имя файла");
     EXPECT_EQ(dlg.Results().headerData(1, Qt::Horizontal, Qt::DisplayRole), "Результат");
-    EXPECT_EQ(dlg.List().horizontalHeader()->sectionSize(0), 200);
-    EXPECT_EQ(dlg.List().horizontalHeader()->sectionSize(1), 100);
+    // The status column fits every status; the path column takes the rest.
+    QHeaderView* header = dlg.List().horizontalHeader();
+    EXPECT_EQ(header->sectionSize(1), dlg.List().StatusColumnWidth());
+    EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), dlg.List().viewport()->width());
     EXPECT_TRUE(dlg.List().showGrid());
     EXPECT_EQ(dlg.List().selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(dlg.List().selectionBehavior(), QAbstractItemView::SelectRows);
@@ -78,11 +80,13 @@ TEST_F(ScanDlgTest, CaptionsStandLeftOfTheirNumbers) {
     }
 }
 
-TEST_F(ScanDlgTest, WindowIsFixedWithMinimiseBoxOnly) {
-    EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
+TEST_F(ScanDlgTest, WindowOpensAtTheTemplateSizeWhichIsItsSmallest) {
+    EXPECT_EQ(dlg.size(), DialogUnits(dlg.font()).ToPixels(g_scanDialogTemplate.rect).size());
+    EXPECT_EQ(dlg.minimumSize(), dlg.size());
+    EXPECT_GT(dlg.maximumWidth(), dlg.width());
     const Qt::WindowFlags flags = dlg.windowFlags();
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_EQ(dlg.windowType(), Qt::Window);  // its own taskbar entry
     const QList<QSize> sizes = dlg.windowIcon().availableSizes();
@@ -193,26 +197,6 @@ TEST_F(ScanDlgTest, EnterOnAboutOpensAboutBox) {
     EXPECT_TRUE(okIsDefault);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(dlg.isVisible());
-}
-
-TEST_F(ScanDlgTest, HeadingClickKeepsRowOrder) {
-    for (const char* path : {"/b.exe", "/a.exe", "/c.exe"}) {
-        FileUpdate update;
-        update.row = std::make_shared<ResultRow>();
-        update.row->index = static_cast<std::uint32_t>(dlg.Results().HeldRows());
-        update.row->path = path;
-        update.row->status = "OK";
-        update.checked = update.row->index + 1;
-        g_hDlg->AddFileResult(update);
-    }
-    // Shown together at display rate.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.Results().rowCount() == 3; }, 5000));
-    EXPECT_EQ(ControlText(dlg, IDC_CHECKED), "3");
-    QHeaderView* header = dlg.List().horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
-    EXPECT_EQ(dlg.Results().data(dlg.Results().index(0, 0), Qt::DisplayRole), "/b.exe");
-    EXPECT_EQ(dlg.Results().data(dlg.Results().index(2, 0), Qt::DisplayRole), "/c.exe");
 }
 
 }  // namespace

@@ -21,8 +21,10 @@ void ScriptedPrompter::ShowNotice(QWidget* owner, const QString& text) {
     noticeOwner = owner;
 }
 
-std::optional<std::string> ScriptedPrompter::BrowseForFolder(QWidget* owner, const QString& title) {
+std::optional<std::string> ScriptedPrompter::BrowseForFolder(QWidget* owner, const QString& title,
+                                                             const QString& startFolder) {
     browseTitles.push_back(title);
+    browseStarts.push_back(startFolder);
     browseOwner = owner;
     if (folders_.empty()) {
         return std::nullopt;

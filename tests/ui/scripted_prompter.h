@@ -24,7 +24,8 @@ class ScriptedPrompter : public Prompter {
     bool AskOkCancel(QWidget* owner, const QString& text, const QString& caption,
                      MessageIcon icon) override;
     void ShowNotice(QWidget* owner, const QString& text) override;
-    std::optional<std::string> BrowseForFolder(QWidget* owner, const QString& title) override;
+    std::optional<std::string> BrowseForFolder(QWidget* owner, const QString& title,
+                                               const QString& startFolder) override;
 
     void QueueAnswer(bool ok) { answers_.push_back(ok); }
     void QueueFolder(std::optional<std::string> folder) { folders_.push_back(std::move(folder)); }
@@ -34,6 +35,7 @@ class ScriptedPrompter : public Prompter {
     std::vector<Question> questions;
     std::vector<QString> notices;
     std::vector<QString> browseTitles;
+    std::vector<QString> browseStarts;  // the folder each browser opened in
     QWidget* noticeOwner = nullptr;
     QWidget* browseOwner = nullptr;
 

@@ -1,0 +1,414 @@
+// The results list and the window around it as a user meets them on a real tree: resizing,
+// long paths, sorting, F3, copying, the context menu, the keys, the font size, and folders
+// handed over on the command line or dropped on the window.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolTip>
+#include <filesystem>
+#include <map>
+
+#include "scan/scan_hold.h"
+#include "scan/scan_state.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/dialog_driver.h"
+#include "ui/dialog_templates.h"
+#include "ui/results_view.h"
+#include "ui/scan_app.h"
+
+namespace {
+
+using testing_support::AddRows;
+using testing_support::ChooseFromContextMenu;
+using testing_support::DialogFixture;
+using testing_support::ShownPaths;
+using testing_support::TempDir;
+using testing_support::WaitForScanEnd;
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kLongPath =
+    "/home/user/.wine/drive_c/Program Files/Some Vendor/Some Product/Version 2/bin/plugins/"
+    "codecs/video/legacy/installer.exe";
+
+class ResultsListTest : public ::testing::Test, public DialogFixture {
+  protected:
+    ResultsView& List() { return dlg.List(); }
+    QHeaderView& Header() { return *dlg.List().horizontalHeader(); }
+    QWidget* Control(int id) { return dlg.Controls().Find(id); }
+    void ClickHeading(int column) {
+        QTest::mouseClick(
+            Header().viewport(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(Header().sectionViewportPosition(column) + 10, Header().height() / 2));
+    }
+    int CurrentRow() { return List().currentIndex().row(); }
+    QPoint RowCenter(int row) { return List().visualRect(dlg.Order().index(row, 0)).center(); }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    }
+};
+
+// The list takes what the window grows by; the buttons and counters keep their distance to
+// the right edge, the progress bar to the bottom; the path column takes the list's new width.
+TEST_F(ResultsListTest, ResizingGrowsTheListAndKeepsTheRestAtTheEdges) {
+    const QSize before = dlg.size();
+    std::map<int, QRect> was;
+    std::vector<QRect> all;
+    for (const RenderedControl& control : dlg.Controls().Controls()) {
+        was[control.id] = control.widget->geometry();
+        all.push_back(control.widget->geometry());
+    }
+    const int statusWidth = Header().sectionSize(1);
+
+    dlg.resize(before + QSize(300, 200));
+    EXPECT_EQ(Control(IDC_RESULTS)->geometry(), was[IDC_RESULTS].adjusted(0, 0, 300, 200));
+    EXPECT_EQ(Control(IDC_PROGRESS)->geometry(), was[IDC_PROGRESS].adjusted(0, 200, 300, 200));
+    for (int id :
+         {IDC_CHECK, IDC_ABOUT, IDC_CHECKED, IDC_INFECTED, IDC_CURED, IDC_DELETED, IDC_TIME}) {
+        EXPECT_EQ(Control(id)->geometry(), was[id].translated(300, 0)) << id;
+    }
+    const std::vector<RenderedControl>& controls = dlg.Controls().Controls();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].id == IDC_STATIC) {
+            EXPECT_EQ(controls[i].widget->geometry(), all[i].translated(300, 0)) << i;
+        }
+    }
+    EXPECT_EQ(Header().sectionSize(1), statusWidth);
+    EXPECT_EQ(Header().sectionSize(0) + statusWidth, List().viewport()->width());
+
+    // Never smaller than the template; back at it, everything is where the template has it.
+    dlg.resize(QSize(100, 50));
+    EXPECT_EQ(dlg.size(), before);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        EXPECT_EQ(controls[i].widget->geometry(), all[i]) << i;
+    }
+}
+
+// Long paths lose their middle, not the file's name, and show whole in a tooltip; the longest
+// status fits its column.
+TEST_F(ResultsListTest, LongPathsAreElidedInTheMiddleWithTheWholePathAsTooltip) {
+    AddRows(dlg, {{kLongPath, "Ошибка доступа, пропущен"}});
+    EXPECT_EQ(List().textElideMode(), Qt::ElideMiddle);
+    const QRect cell = List().visualRect(dlg.Order().index(0, 0));
+    ASSERT_LT(cell.width(),
+              List().fontMetrics().horizontalAdvance(QString::fromStdString(kLongPath)));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), List().viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(List().viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QString::fromStdString(kLongPath));
+    QToolTip::hideText();
+
+    const int status = List().fontMetrics().horizontalAdvance("Ошибка доступа, пропущен");
+    EXPECT_GE(Header().sectionSize(1), status + 4);
+    EXPECT_GE(Header().sectionSize(1), Header().fontMetrics().horizontalAdvance("Результат"));
+}
+
+// Headings sort; a second click reverses, a third returns to walk order. The selection stays
+// on its rows, and rows that arrive meanwhile take their places.
+TEST_F(ResultsListTest, HeadingClicksCycleAscendingDescendingAndWalkOrder) {
+    AddRows(dlg, {{"/b.exe", "OK"}, {"/a.com", "COM virus"}, {"/c.exe", "OK"}});
+    List().selectionModel()->setCurrentIndex(
+        dlg.Order().index(2, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+    ClickHeading(0);
+    EXPECT_EQ(ShownPaths(dlg), (std::vector<std::string>{"/a.com", "/b.exe", "/c.exe"}));
+    EXPECT_EQ(Header().sortIndicatorSection(), 0);
+    EXPECT_EQ(Header().sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(List().MarkedRow()->path, "/c.exe");
+    EXPECT_EQ(List().selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(List().selectionModel()->isRowSelected(2));
+
+    ClickHeading(0);
+    EXPECT_EQ(ShownPaths(dlg), (std::vector<std::string>{"/c.exe", "/b.exe", "/a.com"}));
+    EXPECT_EQ(Header().sortIndicatorOrder(), Qt::DescendingOrder);
+    AddRows(dlg, {{"/d.exe", "OK"}, {"/0.exe", "OK"}});
+    EXPECT_EQ(ShownPaths(dlg),
+              (std::vector<std::string>{"/d.exe", "/c.exe", "/b.exe", "/a.com", "/0.exe"}));
+
+    ClickHeading(0);
+    EXPECT_EQ(ShownPaths(dlg),
+              (std::vector<std::string>{"/b.exe", "/a.com", "/c.exe", "/d.exe", "/0.exe"}));
+    EXPECT_FALSE(Header().isSortIndicatorShown());
+    EXPECT_EQ(List().MarkedRow()->path, "/c.exe");
+
+    ClickHeading(1);
+    EXPECT_EQ(ShownPaths(dlg).front(), "/a.com");
+    ClickHeading(0);  // another column starts ascending
+    EXPECT_EQ(ShownPaths(dlg).front(), "/0.exe");
+    EXPECT_EQ(Header().sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+// F3 and Shift+F3 go round the rows that are not "OK", in the list's order, wherever the
+// focus is.
+TEST_F(ResultsListTest, F3FindsTheNextRowThatIsNotOk) {
+    AddRows(dlg, {{"/0.exe", "OK"},
+                  {"/1.com", "COM virus"},
+                  {"/2.exe", "OK"},
+                  {"/3.exe", "Ошибка доступа, пропущен"},
+                  {"/4.exe", "OK"}});
+    ASSERT_EQ(QApplication::focusWidget(), Control(IDC_CHECK));
+    Key(Qt::Key_F3);
+    EXPECT_EQ(CurrentRow(), 1);
+    Key(Qt::Key_F3);
+    EXPECT_EQ(CurrentRow(), 3);
+    Key(Qt::Key_F3);
+    EXPECT_EQ(CurrentRow(), 1);
+    Key(Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(CurrentRow(), 3);
+    EXPECT_EQ(List().selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(List().selectionModel()->isRowSelected(3));
+
+    ClickHeading(0);
+    ClickHeading(0);  // descending: /4, /3, /2, /1, /0
+    List().setCurrentIndex(dlg.Order().index(0, 0));
+    Key(Qt::Key_F3);
+    EXPECT_EQ(List().MarkedRow()->path, "/3.exe");
+    Key(Qt::Key_F3);
+    EXPECT_EQ(List().MarkedRow()->path, "/1.com");
+
+    AddRows(dlg, {{"/5.exe", "Вылечен"}});
+    dlg.Results().SetStatus(dlg.Results().RowAt(1), "OK");
+    dlg.Results().SetStatus(dlg.Results().RowAt(3), "OK");
+    Key(Qt::Key_F3);
+    EXPECT_EQ(List().MarkedRow()->path, "/5.exe");
+}
+
+TEST_F(ResultsListTest, CtrlCCopiesTheSelectedRowsInTheListsOrder) {
+    AddRows(dlg, {{"/b.exe", "OK"}, {"/a b/c.com", "COM virus"}, {"/c.exe", "Вылечен"}});
+    ClickHeading(0);  // /a b/c.com, /b.exe, /c.exe
+    List().setFocus();
+    List().selectionModel()->select(dlg.Order().index(2, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    List().selectionModel()->select(dlg.Order().index(0, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QApplication::clipboard()->clear();
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "/a b/c.com\tCOM virus\n/c.exe\tВылечен\n");
+}
+
+// The context menu acts on the row under the pointer: the cure only on an infected row,
+// copying its path, and its folder opened through the desktop; beside the rows, no menu.
+TEST_F(ResultsListTest, ContextMenuOffersWhatFitsTheRowUnderThePointer) {
+    AddRows(dlg, {{"/games/old/game.com", "COM virus"}, {"/top.exe", "OK"}, {"/x/y.exe", "OK"}});
+    const QString cure = "Вылечить...";
+    const QString copyPath = "Копировать путь";
+    const QString copyRows = "Копировать строки";
+    const QString openFolder = "Открыть папку с файлом";
+
+    EXPECT_EQ(ChooseFromContextMenu(dlg, RowCenter(0), {}),
+              (QStringList{cure, copyPath, copyRows, openFolder}));
+    EXPECT_EQ(List().MarkedRow()->path, "/games/old/game.com");
+    EXPECT_EQ(ChooseFromContextMenu(dlg, RowCenter(1), {}),
+              (QStringList{copyPath, copyRows, openFolder}));
+    EXPECT_EQ(List().MarkedRow()->path, "/top.exe");
+    EXPECT_TRUE(List().selectionModel()->isRowSelected(1));
+    EXPECT_FALSE(List().selectionModel()->isRowSelected(0));
+    const QPoint below = RowCenter(2) + QPoint(0, 5 * List().rowHeight(2));
+    EXPECT_TRUE(ChooseFromContextMenu(dlg, below, {}).isEmpty());
+
+    ChooseFromContextMenu(dlg, RowCenter(0), copyPath);
+    EXPECT_EQ(QApplication::clipboard()->text(), "/games/old/game.com");
+    ChooseFromContextMenu(dlg, RowCenter(0), openFolder);
+    ChooseFromContextMenu(dlg, RowCenter(1), openFolder);
+    EXPECT_EQ(desktop.opened, (std::vector<QUrl>{QUrl("file:///games/old"), QUrl("file:///")}));
+    EXPECT_TRUE(prompter.notices.empty());
+
+    desktop.succeed = false;
+    ChooseFromContextMenu(dlg, RowCenter(2), openFolder);
+    EXPECT_EQ(desktop.opened.back(), QUrl("file:///x"));
+    ASSERT_EQ(prompter.notices.size(), 1u);
+    EXPECT_TRUE(prompter.notices[0].contains("/x")) << prompter.notices[0].toStdString();
+    EXPECT_TRUE(prompter.questions.empty());
+}
+
+// Home and End go to the first and last row, not to the first and last column; nothing
+// scrolls sideways.
+TEST_F(ResultsListTest, HomeAndEndGoToTheFirstAndLastRow) {
+    Rows rows;
+    for (int i = 0; i < 60; ++i) {
+        rows.emplace_back(kLongPath + std::to_string(i), "OK");
+    }
+    AddRows(dlg, rows);
+    List().setFocus();
+    List().setCurrentIndex(dlg.Order().index(10, 1));
+    Key(Qt::Key_End);
+    EXPECT_EQ(List().currentIndex(), dlg.Order().index(59, 0));
+    Key(Qt::Key_Home);
+    EXPECT_EQ(List().currentIndex(), dlg.Order().index(0, 0));
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(List().currentIndex(), dlg.Order().index(59, 0));
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(List().currentIndex(), dlg.Order().index(59, 0));
+    EXPECT_EQ(List().horizontalScrollBar()->value(), 0);
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(List().selectionModel()->selectedRows().size(), 60);
+    Key(Qt::Key_PageDown);
+    EXPECT_GT(CurrentRow(), 0);
+    EXPECT_EQ(List().currentIndex().column(), 0);
+}
+
+// The browser opens in the home folder, then in the folder chosen last.
+TEST_F(ResultsListTest, FolderBrowserStartsAtHomeThenAtTheLastChoice) {
+    TempDir tree;
+    testing_support::ClickCheck(dlg);  // cancelled
+    testing_support::StartScan(*this, tree.str());
+    WaitForScanEnd(dlg);
+    testing_support::ClickCheck(dlg);
+    EXPECT_EQ(prompter.browseStarts,
+              (std::vector<QString>{QDir::homePath(), QDir::homePath(), tree.path().c_str()}));
+}
+
+class DesktopFont {
+  public:
+    explicit DesktopFont(qreal points) {
+        QFont font = saved_;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
+    ~DesktopFont() { QApplication::setFont(saved_); }
+
+  private:
+    const QFont saved_ = QApplication::font();
+};
+
+// The window follows a desktop font larger than the template's 8 points, and the whole layout
+// grows with it: every caption still fits its control.
+TEST(WindowFontTest, LargerDesktopFontScalesTheWholeWindow) {
+    QSize small;
+    {
+        DesktopFont font(6);
+        DialogFixture fixture;
+        EXPECT_EQ(fixture.dlg.font().pointSizeF(), 8);
+        small = fixture.dlg.size();
+    }
+    DesktopFont font(16);
+    DialogFixture fixture;
+    EXPECT_EQ(fixture.dlg.font().pointSizeF(), 16);
+    EXPECT_NEAR(fixture.dlg.width(), 2.0 * small.width(), 0.1 * fixture.dlg.width());
+    EXPECT_NEAR(fixture.dlg.height(), 2.0 * small.height(), 0.1 * fixture.dlg.height());
+    for (const RenderedControl& control : fixture.dlg.Controls().Controls()) {
+        if (qobject_cast<QLabel*>(control.widget) || qobject_cast<QPushButton*>(control.widget)) {
+            EXPECT_LE(control.widget->sizeHint().width(), control.widget->width())
+                << control.widget->objectName().toStdString();
+        }
+    }
+    ResultsView& list = fixture.dlg.List();
+    EXPECT_GE(list.verticalHeader()->defaultSectionSize(), list.fontMetrics().height());
+    EXPECT_GE(list.horizontalHeader()->sectionSize(1),
+              list.fontMetrics().horizontalAdvance("Ошибка доступа, пропущен"));
+}
+
+TEST(FolderArgumentTest, BecomesAnAbsoluteFolderWithoutDotParts) {
+    const std::string cwd = std::filesystem::current_path().string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"/home/user/games", "/home/user/games"},
+        {"/home/user/games/", "/home/user/games"},
+        {"/home//user/./games/.", "/home/user/games"},
+        {"/", "/"},
+        {"//", "/"},
+        {".", cwd},
+        {"./games", cwd + "/games"},
+        {"../games", cwd + "/../games"},
+        {"caf\xC3\xA9 \xFF", cwd + "/caf\xC3\xA9 \xFF"},
+    };
+    for (const auto& [given, expected] : cases) {
+        EXPECT_EQ(AbsoluteFolder(given), expected) << given;
+    }
+}
+
+TEST(FolderArgumentTest, MoreThanOneArgumentIsRefused) {
+    CScanApp app;
+    char name[] = "talmoro";
+    char first[] = "/a";
+    char second[] = "/b";
+    char* one[] = {name, first, nullptr};
+    char* two[] = {name, first, second, nullptr};
+    char* none[] = {name, nullptr};
+    EXPECT_TRUE(app.ParseCommandLine(1, none));
+    EXPECT_TRUE(app.ParseCommandLine(2, one));
+    EXPECT_FALSE(app.ParseCommandLine(3, two));
+}
+
+// The folder of the command line is scanned as soon as the window shows, without the browser;
+// a path that is no folder gets the notice instead.
+TEST(FolderHandOverTest, FolderGivenAtStartIsScannedAtOnce) {
+    TempDir tree;
+    tree.Write("sub/hello.com", testing_support::InfectedSample(0));
+    tree.Write("clean.exe", "MZ clean");
+    testing_support::ScriptedPrompter prompter;
+    testing_support::RecordingDesktop desktop;
+    CScanDlg dlg(&prompter, &desktop);
+    dlg.ScanOnOpen(tree.str());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.Results().HeldRows() == 2; }, 10000));
+    WaitForScanEnd(dlg);
+    EXPECT_EQ(
+        testing_support::SortedRows(dlg),
+        (Rows{{tree.str() + "/clean.exe", "OK"}, {tree.str() + "/sub/hello.com", "COM virus"}}));
+    EXPECT_TRUE(prompter.browseTitles.empty());
+    // The folder counts as the last one chosen.
+    testing_support::ClickCheck(dlg);
+    EXPECT_EQ(prompter.browseStarts, (std::vector<QString>{tree.path().c_str()}));
+
+    for (const std::string& bad : {tree.str() + "/clean.exe", tree.str() + "/missing"}) {
+        CScanDlg other(&prompter, &desktop);
+        other.ScanOnOpen(bad);
+        other.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.notices.empty(); }, 5000)) << bad;
+        EXPECT_EQ(prompter.notices.back(), "Выберите путь для проверки!");
+        EXPECT_FALSE(other.IsScanRunning());
+        prompter.notices.clear();
+    }
+}
+
+// A folder dropped on the idle window is scanned; while a scan runs, and for anything but one
+// local folder, the window takes no drop.
+TEST(FolderHandOverTest, DroppedFolderIsScannedWhenNoScanRuns) {
+    TempDir tree;
+    tree.Write("a.exe", "MZ clean");
+    DialogFixture fixture;
+    CScanDlg& dlg = fixture.dlg;
+    auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QCoreApplication::sendEvent(&dlg, &enter);
+        if (enter.isAccepted()) {
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton,
+                               Qt::NoModifier);
+            QCoreApplication::sendEvent(&dlg, &dropped);
+        }
+        return enter.isAccepted();
+    };
+    const QUrl folder = QUrl::fromLocalFile(tree.path().c_str());
+    EXPECT_FALSE(drop({QUrl::fromLocalFile((tree.path() / "a.exe").c_str())}));
+    EXPECT_FALSE(drop({folder, folder}));
+    EXPECT_FALSE(drop({QUrl("smb://server/share")}));
+    EXPECT_FALSE(dlg.IsScanRunning());
+
+    // A scan held at its first update is still running when the next folder comes.
+    g_scanHold.Hold();
+    EXPECT_TRUE(drop({folder}));
+    EXPECT_TRUE(dlg.IsScanRunning());
+    EXPECT_FALSE(drop({folder}));
+    g_scanHold.Release();
+    WaitForScanEnd(dlg);
+    EXPECT_EQ(testing_support::HeldRows(dlg), (Rows{{tree.str() + "/a.exe", "OK"}}));
+    EXPECT_TRUE(fixture.prompter.browseTitles.empty());
+}
+
+}  // namespace
