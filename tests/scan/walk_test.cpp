@@ -132,6 +132,7 @@ class WalkTest : public ::testing::Test {
 
     std::uint32_t Count(const std::string& folder) {
         g_wFiles = 0;
+        g_nFolderRows = 0;
         CountFiles(folder);
         return g_wFiles;
     }
@@ -208,6 +209,7 @@ TEST_F(WalkTest, InfectedFileShowsVirusNameThenInfectedThenCheckedCount) {
         RecordingWindow ownWindow;
         g_hDlg = &ownWindow;
         g_wFiles = 0;
+        g_nFolderRows = 0;
         g_wInfected = 0;
         own.Write("v.com", Infection(virus));
         ScanFolder(own.str());
@@ -234,6 +236,7 @@ TEST_F(WalkTest, UnreadableCandidateIsAnExaminedAccessErrorRow) {
         g_hDlg = &own;
         g_bFollowLinks = follow;
         g_wFiles = 0;
+        g_nFolderRows = 0;
         const std::vector<std::string> names =
             follow ? std::vector<std::string>{"dangling.exe", "loop.exe", "pipe.com"}
                    : std::vector<std::string>{"pipe.com"};
@@ -557,9 +560,11 @@ std::string WalkReport(const std::string& folder) {
     g_hDlg = &window;
     g_bScanning = true;
     g_wFiles = 0;
+    g_nFolderRows = 0;
     CountFiles(folder);
     std::string report = std::to_string(g_wFiles) + "\n";
     g_wFiles = 0;
+    g_nFolderRows = 0;
     ScanFolder(folder);
     for (const std::string& line : RowLines(window)) {
         report += line + "\n";
@@ -711,6 +716,7 @@ TEST(DeepTreeTest, LevelsReachedThroughLinksAreFoundAgainOnTheWayUp) {
     g_bScanning = true;
     g_bFollowLinks = true;
     g_wFiles = 0;
+    g_nFolderRows = 0;
     ScanFolder(top.str() + "/L0");
     g_bFollowLinks = false;
     g_hDlg = nullptr;
