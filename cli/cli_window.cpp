@@ -43,7 +43,7 @@ void CliWindow::AddFileResult(const FileUpdate& update) {
 
 void CliWindow::AddFolderResult(const RowRef& row) {
     hadAccessError_ = true;
-    WriteRowLine(*row, LineCause::Scanned, "");
+    WriteRowLine(*row, LineCause::Unlistable, "");
 }
 
 RowRef CliWindow::GetSelectionMark() {

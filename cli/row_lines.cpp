@@ -23,8 +23,9 @@ const char* StatusCode(std::string_view status) {
 void LineFormat::AppendRow(std::string& out, const ResultRow& row, LineCause cause,
                            std::string_view virus) const {
     if (format_ == OutputFormat::Json) {
-        out += cause == LineCause::Scanned ? "{\"type\":\"file\",\"path\":"
-                                           : "{\"type\":\"cure\",\"path\":";
+        out += cause == LineCause::Scanned      ? "{\"type\":\"file\",\"path\":"
+               : cause == LineCause::Unlistable ? "{\"type\":\"folder\",\"path\":"
+                                                : "{\"type\":\"cure\",\"path\":";
         AppendJsonPath(out, row.path);
         out += ",\"status\":\"";
         out += StatusCode(row.status);

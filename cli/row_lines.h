@@ -7,8 +7,9 @@
 #include "cli/cli_options.h"
 #include "scan/scan_window.h"
 
-// Why a row line is written: the scan listed the file, or a cure gave it a new status.
-enum class LineCause { Scanned, Cured };
+// Why a row line is written: the scan listed the file, the scan could not list a folder, or a
+// cure gave the file a new status.
+enum class LineCause { Scanned, Unlistable, Cured };
 
 // The five counters as the window shows them at the end.
 struct CounterValues {

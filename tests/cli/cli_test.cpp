@@ -243,6 +243,15 @@ TEST(CliTest, FolderThatCannotBeListedIsAnAccessErrorRow) {
     EXPECT_EQ(outcome.out,
               closed + "\t" + kAccessError + "\n" + open + "/a.exe\tOK\n" + Counters(1, 0));
     EXPECT_EQ(outcome.status, 2);
+    // JSON tells the folder's line from a file's.
+    const Outcome json = RunScanner({"--json", "-i", "--no-summary", closed}, [] {
+        Surroundings around;
+        around.asNobody = true;
+        return around;
+    }());
+    EXPECT_EQ(json.out, R"({"type":"folder","path":{"text":")" + closed +
+                            R"("},"status":"access_error","virus":null})" + "\n");
+    EXPECT_EQ(json.status, 2);
 }
 
 TEST(CliTest, CleanFilesAreListedWithOkAndStatusZero) {
