@@ -13,10 +13,6 @@
 
 namespace {
 
-platform::FileId IdOf(const struct stat& st) {
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
 // Read-only and without a change of access time; non-blocking so that opening a FIFO does not
 // wait for a writer (its type then turns it away).
 int OpenForScan(int dirFd, const char* name, bool followLink) {
@@ -71,7 +67,7 @@ int ScanOpened(int fd, const struct stat& st, platform::FileId* id,
         return SCAN_ACCESS_ERROR;
     }
     if (id != nullptr) {
-        *id = IdOf(st);
+        *id = platform::FileIdOf(st);
     }
     const int result = ScanSized(fd, static_cast<std::uint64_t>(st.st_size), running);
     close(fd);
@@ -79,7 +75,7 @@ int ScanOpened(int fd, const struct stat& st, platform::FileId* id,
 }
 
 bool IsWhatWasSeen(int dirFd, const char* name, const SeenFile& seen, const struct stat& opened) {
-    const platform::FileId got = IdOf(opened);
+    const platform::FileId got = platform::FileIdOf(opened);
     if (got == seen.id) {
         return true;
     }
@@ -87,7 +83,7 @@ bool IsWhatWasSeen(int dirFd, const char* name, const SeenFile& seen, const stru
         return false;
     }
     struct stat now {};
-    return fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(now) == got;
+    return fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && platform::FileIdOf(now) == got;
 }
 
 }  // namespace

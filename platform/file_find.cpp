@@ -44,8 +44,7 @@ bool FileFind::FindFile(int atFd, const char* name, bool followLink) {
         return false;
     }
     fd_ = fd;
-    folderId_ =
-        FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    folderId_ = FileIdOf(st);
     return true;
 }
 

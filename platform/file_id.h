@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 
 namespace platform {
@@ -12,5 +14,10 @@ struct FileId {
 
     friend bool operator==(const FileId&, const FileId&) = default;
 };
+
+// The identity of the file `st` describes.
+inline FileId FileIdOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
 
 }  // namespace platform

@@ -25,8 +25,8 @@ bool Injected(FileOp op) {
 }
 
 FileStatus ToStatus(const struct stat& st) {
-    return {FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-            static_cast<std::int64_t>(st.st_size), S_ISREG(st.st_mode), S_ISLNK(st.st_mode)};
+    return {FileIdOf(st), static_cast<std::int64_t>(st.st_size), S_ISREG(st.st_mode),
+            S_ISLNK(st.st_mode)};
 }
 
 }  // namespace

@@ -59,8 +59,7 @@ void ScanTarget(const std::string& path) {
             break;
         case TargetKind::File: {
             SeenFile seen;
-            seen.id = {static_cast<std::uint64_t>(info.st_dev),
-                       static_cast<std::uint64_t>(info.st_ino)};
+            seen.id = platform::FileIdOf(info);
             seen.throughLink = true;
             platform::FileId id;
             const int result = ScanSeenFile(AT_FDCWD, path.c_str(), seen, &id, &g_bScanning);

@@ -40,7 +40,7 @@ Found FromStatus(const struct stat& st, bool throughLink) {
     } else if (S_ISREG(st.st_mode)) {
         found.kind = Kind::File;
     }
-    found.seen.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    found.seen.id = platform::FileIdOf(st);
     found.seen.throughLink = throughLink;
     return found;
 }

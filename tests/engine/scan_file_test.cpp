@@ -118,8 +118,7 @@ TEST_F(ScanFileTest, ScanFileAtFollowsLinksToRegularFilesAndReportsTheirIdentity
 
     platform::FileId id;
     EXPECT_EQ(ScanFileAt(folder, "link.com", &id), 3);
-    EXPECT_EQ(id, (platform::FileId{static_cast<std::uint64_t>(st.st_dev),
-                                    static_cast<std::uint64_t>(st.st_ino)}));
+    EXPECT_EQ(id, platform::FileIdOf(st));
 
     const platform::FileId untouched{7, 9};
     id = untouched;
@@ -131,7 +130,7 @@ TEST_F(ScanFileTest, ScanFileAtFollowsLinksToRegularFilesAndReportsTheirIdentity
 platform::FileId IdOf(const fs::path& file) {
     struct stat st {};
     EXPECT_EQ(lstat(file.c_str(), &st), 0) << file;
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return platform::FileIdOf(st);
 }
 
 // Once the scan is no longer running, the file reads no further and counts as unreadable,

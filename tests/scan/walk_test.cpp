@@ -86,7 +86,7 @@ std::string Infection(int virusIndex) {
 platform::FileId IdOf(const fs::path& file) {
     struct stat st {};
     EXPECT_EQ(stat(file.c_str(), &st), 0) << file;
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return platform::FileIdOf(st);
 }
 
 void Link(const std::string& target, const fs::path& link) {
