@@ -60,9 +60,9 @@ void LineFormat::AppendCounters(std::string& out, const CounterValues& counters)
     const auto add = [&out](const char* caption, std::uint32_t value) {
         out.append(caption).append(" ").append(std::to_string(value)).append("\n");
     };
-    add("Проверено:", counters.checked);
-    add("Инфицированных:", counters.infected);
-    add("Исцелено:", counters.cured);
-    add("Удалено:", counters.deleted);
-    add("Время проверки:", counters.seconds);
+    add(kCaptionChecked, counters.checked);
+    add(kCaptionInfected, counters.infected);
+    add(kCaptionCured, counters.cured);
+    add(kCaptionDeleted, counters.deleted);
+    add(kCaptionTime, counters.seconds);
 }

@@ -1,6 +1,7 @@
 #include "ui/dialog_templates.h"
 
 #include "scan/scan_window.h"
+#include "scan/status_texts.h"
 #include "talmoro_version.h"
 
 namespace {
@@ -44,28 +45,28 @@ constexpr ControlTemplate kScanDialogControls[] = {
     {ControlKind::StaticText,
      IDC_STATIC,
      "IDC_STATIC",
-     "Проверено:",
+     kCaptionChecked,
      {201, 28, 61, 8},
      kCaption,
      kRight},
     {ControlKind::StaticText,
      IDC_STATIC,
      "IDC_STATIC",
-     "Инфицированных:",
+     kCaptionInfected,
      {201, 40, 61, 8},
      kCaption,
      kRight},
     {ControlKind::StaticText,
      IDC_STATIC,
      "IDC_STATIC",
-     "Исцелено:",
+     kCaptionCured,
      {201, 52, 61, 8},
      kCaption,
      kRight},
     {ControlKind::StaticText,
      IDC_STATIC,
      "IDC_STATIC",
-     "Удалено:",
+     kCaptionDeleted,
      {201, 64, 61, 8},
      kCaption,
      kRight},
@@ -76,7 +77,7 @@ constexpr ControlTemplate kScanDialogControls[] = {
     {ControlKind::StaticText,
      IDC_STATIC,
      "IDC_STATIC",
-     "Время проверки:",
+     kCaptionTime,
      {201, 76, 61, 8},
      kCaption,
      kRight},
