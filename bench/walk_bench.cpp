@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "scan/scan_state.h"
+#include "scan/scan_run.h"
 #include "scan/walk.h"
 
 int main(int argc, char** argv) {
@@ -19,18 +19,19 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     const int runs = argc == 3 ? std::atoi(argv[2]) : 20;
-    g_bScanning = true;
+    ScanRun scan;
+    scan.scanning = true;
     double best = 0;
     std::uint32_t count = 0;
     for (int i = 0; i <= runs; ++i) {
-        g_wFiles = 0;
+        scan.files = 0;
         const auto start = std::chrono::steady_clock::now();
-        CountFiles(folder);
+        CountFiles(scan, folder);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         if (i == 1 || (i > 1 && took.count() < best)) {
             best = took.count();
         }
-        count = g_wFiles;
+        count = scan.files;
     }
     std::printf("%.4f %u\n", best, count);
     return 0;

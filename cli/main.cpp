@@ -9,13 +9,13 @@
 #include <string>
 
 #include "cli/cli_options.h"
-#include "cli/cli_window.h"
+#include "cli/cli_report.h"
 #include "cli/console.h"
 #include "cli/path_list.h"
 #include "cli/stop_signals.h"
 #include "cure/cure_file.h"
 #include "engine/signatures.h"
-#include "scan/scan_state.h"
+#include "scan/scan_run.h"
 #include "scan/scan_target.h"
 #include "scan/scan_worker.h"
 #include "talmoro_version.h"
@@ -42,12 +42,12 @@ int Answer(const std::string& text) {
 
 // Cures the infected rows one after the other, as double clicks on each would; a stop signal
 // lets the cure in progress finish and starts no other.
-void CureInfectedRows(const CliWindow& window) {
-    for (const RowRef& row : window.InfectedRows()) {
+void CureInfectedRows(ScanRun& scan) {
+    for (const RowRef& row : scan.InfectedRows()) {
         if (StopSignal() != 0) {
             return;
         }
-        CureFile(row->path, FindVirusByName(row->status.c_str()), row);
+        CureFile(scan, row->path, FindVirusByName(row->status.c_str()), row);
     }
 }
 
@@ -70,40 +70,36 @@ int Scan(CliOptions options) {
                                          options.paths, error)) {
         return Fail(console, error);
     }
-    CliWindow window(console, LinesFor(options, console));
-    g_hDlg = &window;
-    g_bFollowLinks = options.followLinks;
-    g_bScanning = true;
-    InstallStopSignals();
-    const auto countingPass = [&options] {
-        for (const std::string& path : options.paths) {
-            if (!g_bScanning.load()) {
-                break;
+    CliReport report(console, LinesFor(options, console));
+    // The stop signals reach the scan until the process ends.
+    static ScanRun scan;
+    scan.report = &report;
+    scan.followLinks = options.followLinks;
+    scan.scanning = true;
+    InstallStopSignals(scan.scanning);
+    // Each pass takes the paths in order until the scan is stopped.
+    const auto overPaths = [&options](void (*pass)(ScanRun&, const std::string&)) {
+        return [&options, pass] {
+            for (const std::string& path : options.paths) {
+                if (!scan.scanning.load()) {
+                    break;
+                }
+                pass(scan, path);
             }
-            CountTarget(path);
-        }
+        };
     };
-    const auto scanningPass = [&options] {
-        for (const std::string& path : options.paths) {
-            if (!g_bScanning.load()) {
-                break;
-            }
-            ScanTarget(path);
-        }
-    };
-    RunScanPasses(showProgress, countingPass, scanningPass);
+    RunScanPasses(scan, showProgress, overPaths(CountTarget), overPaths(ScanTarget));
     if (options.cure) {
-        CureInfectedRows(window);
+        CureInfectedRows(scan);
     }
-    g_hDlg = nullptr;
-    window.WriteCounters();
+    report.WriteCounters();
     if (!console.Finish()) {
         return Fail(console, std::string("cannot write the results: ") + std::strerror(errno));
     }
     if (const int signal = StopSignal(); signal != 0) {
         return kExitSignalBase + signal;
     }
-    return window.ExitStatus();
+    return report.ExitStatus();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "cli/json_text.h"
 #include "cli/terminal_text.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
 
 const char* StatusCode(std::string_view status) {
     if (status == kStatusOk) {

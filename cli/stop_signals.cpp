@@ -4,14 +4,14 @@
 
 #include <atomic>
 
-#include "scan/scan_state.h"
-
 namespace {
 
 // The handler touches these alone, and they must need no lock to be safe in it.
 std::atomic<int> g_stopSignal{0};
+std::atomic<std::atomic<bool>*> g_scanning{nullptr};
 static_assert(std::atomic<int>::is_always_lock_free);
-static_assert(std::atomic<bool>::is_always_lock_free);  // g_bScanning
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -27,12 +27,15 @@ void OnStopSignal(int signal) {
         return;
     }
     // Both passes of the walk read the flag at every entry, the file in hand at every block.
-    g_bScanning.store(false);
+    if (std::atomic<bool>* scanning = g_scanning.load()) {
+        scanning->store(false);
+    }
 }
 
 }  // namespace
 
-void InstallStopSignals() {
+void InstallStopSignals(std::atomic<bool>& scanning) {
+    g_scanning = &scanning;
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     action.sa_flags = SA_RESTART;

@@ -4,9 +4,12 @@
 // hand is finished, no further file is scanned and no further cure started, and the command
 // still writes what it has decided. A second such signal ends the process at once.
 
-// Installs the handlers. Interrupted system calls are restarted, so a cure in progress is
-// never cut halfway by a signal.
-void InstallStopSignals();
+#include <atomic>
+
+// Installs the handlers, which clear `scanning` (the flag of the command's scan, which must
+// outlive the process's handling of signals). Interrupted system calls are restarted, so a
+// cure in progress is never cut halfway by a signal.
+void InstallStopSignals(std::atomic<bool>& scanning);
 
 // The signal that asked the command to stop, or 0.
 int StopSignal();

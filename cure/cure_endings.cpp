@@ -1,51 +1,49 @@
 #include "cure/cure_endings.h"
 
 #include "engine/signatures.h"
-#include "scan/scan_state.h"
-#include "scan/status_texts.h"
 
 namespace {
 
 // The row, and the other rows of its file that still name a virus.
-void SetFileStatus(const RowRef& row, std::string_view status) {
-    g_hDlg->SetItemStatus(row, status);
-    for (const RowRef& other : g_hDlg->RowsOfFile(row->id)) {
+void ReportWholeFile(ScanRun& scan, const RowRef& row, CureOutcome outcome) {
+    scan.report->SetItemStatus(row, outcome, {});
+    for (const RowRef& other : scan.InfectedRowsOf(row->id)) {
         if (other != row && FindVirusByName(other->status.c_str()) >= 0) {
-            g_hDlg->SetItemStatus(other, status);
+            scan.report->SetItemStatus(other, outcome, {});
         }
     }
 }
 
 }  // namespace
 
-void ReportCured(const RowRef& row) {
-    g_hDlg->SetItemStatus(row, kStatusCured);
-    g_hDlg->SetDlgItemInt(IDC_CURED, ++g_nCured);
+void ReportCured(ScanRun& scan, const RowRef& row) {
+    scan.report->SetItemStatus(row, CureOutcome::Cured, {});
+    scan.report->SetDlgItemInt(IDC_CURED, ++scan.cured);
 }
 
-void ReportCuredInPlace(const RowRef& row) {
-    SetFileStatus(row, kStatusCured);
-    g_hDlg->SetDlgItemInt(IDC_CURED, ++g_nCured);
+void ReportCuredInPlace(ScanRun& scan, const RowRef& row) {
+    ReportWholeFile(scan, row, CureOutcome::Cured);
+    scan.report->SetDlgItemInt(IDC_CURED, ++scan.cured);
 }
 
-void DeleteIncurable(const CureTarget& target, const RowRef& row) {
+void DeleteIncurable(ScanRun& scan, const CureTarget& target, const RowRef& row) {
     switch (target.Remove()) {
         case platform::RemoveResult::Removed:
-            g_hDlg->SetItemStatus(row, kStatusDeleted);
-            g_hDlg->SetDlgItemInt(IDC_DELETED, ++g_nDeleted);
+            scan.report->SetItemStatus(row, CureOutcome::Deleted, {});
+            scan.report->SetDlgItemInt(IDC_DELETED, ++scan.deleted);
             break;
         case platform::RemoveResult::Failed:
-            ReportAccessError(row);
+            ReportAccessError(scan, row);
             break;
         case platform::RemoveResult::OtherFile:
             break;
     }
 }
 
-void ReportAccessError(const RowRef& row) {
-    g_hDlg->SetItemStatus(row, kStatusAccessError);
+void ReportAccessError(ScanRun& scan, const RowRef& row) {
+    scan.report->SetItemStatus(row, CureOutcome::AccessError, {});
 }
 
-void ReportAccessErrorInPlace(const RowRef& row) {
-    SetFileStatus(row, kStatusAccessError);
+void ReportAccessErrorInPlace(ScanRun& scan, const RowRef& row) {
+    ReportWholeFile(scan, row, CureOutcome::AccessError);
 }

@@ -5,27 +5,29 @@
 #include "cure/dos_cures.h"
 #include "cure/pe_cure.h"
 #include "engine/signatures.h"
-#include "scan/scan_state.h"
+#include "scan/program_texts.h"
 
 namespace {
 
 // Tells the user why a cure that was asked for did nothing: the file is no longer what the scan
 // found. The notice is one line, so that the command line can print it as one.
-void ShowNotActed(const char* why, const std::string& path) {
-    g_hDlg->ShowNotice(std::string(why) + ", лечение отменено: " + path);
+void ReportNotActed(ScanRun& scan, const RowRef& row, const char* why, const std::string& path) {
+    scan.report->SetItemStatus(row, CureOutcome::Unchanged,
+                               std::string(why) + kTextCureCancelled + path);
 }
 
 // Whether the cure may go on; if not, the user has been told why.
-bool StillTheScannedFile(const CureTarget& target, int virusIndex, const std::string& path) {
+bool StillTheScannedFile(ScanRun& scan, const CureTarget& target, int virusIndex,
+                         const std::string& path, const RowRef& row) {
     switch (target.State()) {
         case CureTarget::Entry::Gone:
-            ShowNotActed("Файл удалён или переименован после проверки", path);
+            ReportNotActed(scan, row, kTextFileGone, path);
             return false;
         case CureTarget::Entry::Replaced:
-            ShowNotActed("Файл заменён другим после проверки", path);
+            ReportNotActed(scan, row, kTextFileReplaced, path);
             return false;
         case CureTarget::Entry::Link:
-            ShowNotActed("Путь ведёт к файлу через ссылку", path);
+            ReportNotActed(scan, row, kTextThroughLink, path);
             return false;
         case CureTarget::Entry::Unknown:  // each cure then fails as it would on the file
         case CureTarget::Entry::Same:
@@ -37,7 +39,7 @@ bool StillTheScannedFile(const CureTarget& target, int virusIndex, const std::st
         return false;
     }
     if (target.IsOpen() && target.Found().result != virusIndex) {
-        ShowNotActed("Файл изменён после проверки", path);
+        ReportNotActed(scan, row, kTextFileChanged, path);
         return false;
     }
     return true;
@@ -45,32 +47,32 @@ bool StillTheScannedFile(const CureTarget& target, int virusIndex, const std::st
 
 }  // namespace
 
-void CureFile(const std::string& path, int virusIndex, const RowRef& row) {
+void CureFile(ScanRun& scan, const std::string& path, int virusIndex, const RowRef& row) {
     if (virusIndex < 0 || virusIndex >= kVirusCount) {
         return;
     }
     // Only the file the scan found infected is touched, and only while it still holds the
     // virus: not another file put under its name, nor the same file cured already.
     const CureTarget target(path, row->id);
-    if (!StillTheScannedFile(target, virusIndex, path)) {
+    if (!StillTheScannedFile(scan, target, virusIndex, path, row)) {
         return;
     }
     switch (virusIndex) {
         case 0:
-            CureComVirus(target, row);
+            CureComVirus(scan, target, row);
             break;
         case 1:
         case 2:
-            DeleteIncurable(target, row);
+            DeleteIncurable(scan, target, row);
             break;
         case 3:
-            CureCompanion(target, row);
+            CureCompanion(scan, target, row);
             break;
         case 4:
-            CureParasitic(target, row);
+            CureParasitic(scan, target, row);
             break;
         default:
-            CureWin9xVirus(target, row);
+            CureWin9xVirus(scan, target, row);
             break;
     }
 }

@@ -6,12 +6,9 @@
 
 #include "cure/cure_file.h"
 #include "engine/signatures.h"
-#include "scan/scan_state.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
 
 namespace {
-
-constexpr const char* kCureQuestion = "Файл заражен вирусом для попытки вылечить его нажмите OK.";
 
 // Statuses that name no infected file: a row not written yet (or no row), and the final ones.
 constexpr std::array<std::string_view, 5> kNothingToCure = {"", kStatusOk, kStatusAccessError,
@@ -19,10 +16,10 @@ constexpr std::array<std::string_view, 5> kNothingToCure = {"", kStatusOk, kStat
 
 }  // namespace
 
-void OnDblclkResults() {
+void OnDblclkResults(ScanRun& scan) {
     // The row itself, not its index: rows inserted above it meanwhile cannot redirect the
     // outcome to another row.
-    const RowRef row = g_hDlg->GetSelectionMark();
+    const RowRef row = scan.window->GetSelectionMark();
     if (!row) {
         return;
     }
@@ -34,12 +31,12 @@ void OnDblclkResults() {
             return;
         }
     }
-    if (!g_hDlg->AskOkCancel(kCureQuestion, kCaptionMessage, MessageIcon::Exclamation)) {
+    if (!scan.window->AskOkCancel(kCureQuestion, kCaptionMessage, MessageIcon::Exclamation)) {
         return;
     }
     const int virusIndex = FindVirusByName(status.c_str());
     if (virusIndex < 0) {
         return;
     }
-    CureFile(path, virusIndex, row);
+    CureFile(scan, path, virusIndex, row);
 }

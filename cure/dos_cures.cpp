@@ -125,7 +125,7 @@ class NewFile {
 
 }  // namespace
 
-void CureComVirus(const CureTarget& target, const RowRef& row) {
+void CureComVirus(ScanRun& scan, const CureTarget& target, const RowRef& row) {
     const std::int64_t size = target.Size();
     const std::int64_t body = size - kComBody;
     if (size < kComBody || !target.HoldsVirusIn(0, body, size)) {
@@ -137,18 +137,18 @@ void CureComVirus(const CureTarget& target, const RowRef& row) {
     }
     InPlacePatch patch(target, body);
     patch.Put(0, saved);
-    patch.Finish(row);
+    patch.Finish(scan, row);
 }
 
-void CureCompanion(const CureTarget& target, const RowRef& row) {
+void CureCompanion(ScanRun& scan, const CureTarget& target, const RowRef& row) {
     const std::string& name = target.Name();
     if (!platform::EndsWithAsciiCaseless(name, ".exe")) {
-        DeleteIncurable(target, row);
+        DeleteIncurable(scan, target, row);
         return;
     }
     const std::optional<std::string> ovlName = FindOvlName(target);
     if (!ovlName) {
-        DeleteIncurable(target, row);
+        DeleteIncurable(scan, target, row);
         return;
     }
     // Only a regular file of its own is taken: a link or a FIFO there must never make the cure
@@ -175,16 +175,16 @@ void CureCompanion(const CureTarget& target, const RowRef& row) {
     // behind as a harmless copy.
     platform::RemoveAt(target.FolderFd(), *ovlName, ovlStatus->id);
     if (!platform::Sync(target.FolderFd())) {
-        ReportAccessError(row);
+        ReportAccessError(scan, row);
         return;
     }
-    ReportCured(row);
+    ReportCured(scan, row);
 }
 
-void CureParasitic(const CureTarget& target, const RowRef& row) {
+void CureParasitic(ScanRun& scan, const CureTarget& target, const RowRef& row) {
     const std::int64_t size = target.Size();
     if (size <= kParasiticBody) {
-        DeleteIncurable(target, row);
+        DeleteIncurable(scan, target, row);
         return;
     }
     const std::int64_t n = size - kParasiticBody;
@@ -204,5 +204,5 @@ void CureParasitic(const CureTarget& target, const RowRef& row) {
     patch.Put(14, std::array<std::uint8_t, 4>{saved[6], saved[7], saved[4], saved[5]});  // SS, SP
     patch.Put(20, std::array<std::uint8_t, 4>{saved[0], saved[1], saved[2], saved[3]});  // IP, CS
     patch.PutPastCut(kPageCountsAt, pages);
-    patch.Finish(row);
+    patch.Finish(scan, row);
 }

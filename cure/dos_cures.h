@@ -1,20 +1,20 @@
 #pragma once
 
 #include "cure/cure_target.h"
-#include "scan/scan_window.h"
+#include "scan/scan_run.h"
 
 // The cures of the DOS viruses. Each works on a target that still is the file the scan found
 // infected; the target's size is the S of the layouts below (-1 when it cannot be read).
 
 // Virus 0, "COM virus": puts the three bytes saved at body offset 306 back at offset 0 and cuts
 // off the 733-byte body appended to the program. Smaller files are left as they are.
-void CureComVirus(const CureTarget& target, const RowRef& row);
+void CureComVirus(ScanRun& scan, const CureTarget& target, const RowRef& row);
 
 // Virus 3, "Companion": puts the program kept in the OVL file beside an infected ".exe" back in
 // its place, its first 10 bytes complemented back; deletes the file where there is no OVL file.
-void CureCompanion(const CureTarget& target, const RowRef& row);
+void CureCompanion(ScanRun& scan, const CureTarget& target, const RowRef& row);
 
 // Virus 4, "Parasitic": puts the entry values saved at body offset 86 back into the MZ header,
 // cuts off the 815-byte body and sets the page counts for the new size; deletes a file too
 // small to hold a program.
-void CureParasitic(const CureTarget& target, const RowRef& row);
+void CureParasitic(ScanRun& scan, const CureTarget& target, const RowRef& row);

@@ -37,7 +37,7 @@ bool InPlacePatch::WritePatches(int fd, bool pastCut) const {
     return true;
 }
 
-void InPlacePatch::Finish(const RowRef& row) const {
+void InPlacePatch::Finish(ScanRun& scan, const RowRef& row) const {
     const platform::UniqueFd file = target_.OpenForUpdate();
     if (!file) {
         return;
@@ -54,8 +54,8 @@ void InPlacePatch::Finish(const RowRef& row) const {
         return;
     }
     if (!WritePatches(fd, true) || !platform::Sync(fd)) {
-        ReportAccessErrorInPlace(row);
+        ReportAccessErrorInPlace(scan, row);
         return;
     }
-    ReportCuredInPlace(row);
+    ReportCuredInPlace(scan, row);
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cure/cure_target.h"
-#include "scan/scan_window.h"
+#include "scan/scan_run.h"
 
 // A cure that restores a program in place: a few bytes written back, and the virus body cut off
 // where it begins. The bytes are values the cure took from the body (or from a note that it
@@ -28,7 +28,7 @@ class InPlacePatch {
     // Writes the note, the patches and cuts the file, each step on disk before the next. Then
     // "Вылечен" for every row of the file; a failure before the cut leaves the rows alone (the
     // file still holds the virus), a failure after it gives an access error.
-    void Finish(const RowRef& row) const;
+    void Finish(ScanRun& scan, const RowRef& row) const;
 
   private:
     struct Bytes {

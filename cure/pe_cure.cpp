@@ -158,7 +158,7 @@ std::optional<PeLayout> ReadLayout(int fd, std::int64_t size) {
 
 }  // namespace
 
-void CureWin9xVirus(const CureTarget& target, const RowRef& row) {
+void CureWin9xVirus(ScanRun& scan, const CureTarget& target, const RowRef& row) {
     if (!target.IsOpen()) {
         return;
     }
@@ -182,5 +182,5 @@ void CureWin9xVirus(const CureTarget& target, const RowRef& row) {
               std::array<std::uint8_t, kSectionHeaderSize>{});
     patch.Put(pe->ntHeaders + kImageSizeAt, imageSize);
     patch.Put(pe->ntHeaders + kEntryPointAt, entryPoint);
-    patch.Finish(row);
+    patch.Finish(scan, row);
 }

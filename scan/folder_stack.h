@@ -28,6 +28,8 @@ class FolderStack {
     // Opens the chosen folder, a link to one included. False when it cannot be opened.
     bool Open(const std::string& folder);
     bool Empty() const { return levels_.empty(); }
+    // Whether links to folders and files below the chosen folder are followed.
+    bool FollowsLinks() const { return followLinks_; }
 
     // The next entry of the innermost folder, valid until the next call of any member. False
     // once it has no more, or when the rest of its entries could not be listed (ListingFailed).

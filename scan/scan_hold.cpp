@@ -1,7 +1,5 @@
 #include "scan/scan_hold.h"
 
-ScanHold g_scanHold;
-
 void ScanHold::Hold() {
     std::lock_guard lock(mutex_);
     held_ = true;

@@ -17,5 +17,3 @@ class ScanHold {
     std::condition_variable released_;
     bool held_ = false;
 };
-
-extern ScanHold g_scanHold;

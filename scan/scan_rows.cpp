@@ -5,9 +5,7 @@
 
 #include "engine/scan_file.h"
 #include "engine/signatures.h"
-#include "scan/scan_hold.h"
-#include "scan/scan_state.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
 
 namespace {
 
@@ -21,9 +19,9 @@ const char* StatusText(int result) {
     return g_virusNames[result];
 }
 
-RowRef NewRow(std::string path, const char* status) {
+RowRef NewRow(const ScanRun& scan, std::string path, const char* status) {
     auto row = std::make_shared<ResultRow>();
-    row->index = g_wFiles + g_nFolderRows;
+    row->index = scan.files + scan.folderRows;
     row->path = std::move(path);
     row->status = status;
     return row;
@@ -31,22 +29,22 @@ RowRef NewRow(std::string path, const char* status) {
 
 }  // namespace
 
-void ReportFile(std::string path, int result, const platform::FileId& id) {
+void ReportFile(ScanRun& scan, std::string path, int result, const platform::FileId& id) {
     FileUpdate update;
-    update.progressPos = g_wFiles;
-    update.row = NewRow(std::move(path), StatusText(result));
+    update.progressPos = scan.files;
+    update.row = NewRow(scan, std::move(path), StatusText(result));
     update.row->id = id;
+    update.result = result;
     if (result >= 0) {
-        update.infected = ++g_wInfected;
+        update.infected = ++scan.infected;
+        scan.AddInfectedRow(update.row);
     }
-    update.checked = ++g_wFiles;
-    g_scanHold.WaitWhileHeld();
-    g_hDlg->AddFileResult(update);
+    update.checked = ++scan.files;
+    scan.Report().AddFileResult(update);
 }
 
-void ReportUnlistableFolder(std::string path) {
-    const RowRef row = NewRow(std::move(path), kStatusAccessError);
-    ++g_nFolderRows;
-    g_scanHold.WaitWhileHeld();
-    g_hDlg->AddFolderResult(row);
+void ReportUnlistableFolder(ScanRun& scan, std::string path) {
+    const RowRef row = NewRow(scan, std::move(path), kStatusAccessError);
+    ++scan.folderRows;
+    scan.Report().AddFolderResult(row);
 }

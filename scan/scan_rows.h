@@ -3,15 +3,16 @@
 #include <string>
 
 #include "platform/file_id.h"
+#include "scan/scan_run.h"
 
-// The rows a scanning pass sends to g_hDlg, each after the hold, with the counters it moves.
-// Worker thread only. Rows are appended: a row's index is the number of rows before it.
+// The rows a scanning pass reports, each after the hold, with the counters it moves. Worker
+// thread only. Rows are appended: a row's index is the number of rows before it.
 
 // The row of one examined file with its scan result (a virus index, SCAN_CLEAN or
 // SCAN_ACCESS_ERROR): progress position, row, infected label (infected files only) and checked
 // label, in one update.
-void ReportFile(std::string path, int result, const platform::FileId& id);
+void ReportFile(ScanRun& scan, std::string path, int result, const platform::FileId& id);
 
 // The row of a folder that could not be listed. It says what was not examined, so it moves
 // neither a counter nor the progress bar.
-void ReportUnlistableFolder(std::string path);
+void ReportUnlistableFolder(ScanRun& scan, std::string path);

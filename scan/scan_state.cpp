@@ -1,12 +1,11 @@
 #include "scan/scan_state.h"
 
-std::atomic<bool> g_bScanning{false};
-bool g_bFollowLinks = false;
-char g_szFolder[PATH_MAX] = {};
-std::uint32_t g_wFiles = 0;
-std::uint32_t g_nFolderRows = 0;
-std::uint32_t g_wInfected = 0;
-std::atomic<std::uint32_t> g_nCured{0};
-std::atomic<std::uint32_t> g_nDeleted{0};
-std::atomic<std::uint32_t> g_nSeconds{0};
-ScanWindow* g_hDlg = nullptr;
+ScanRun g_scan;
+
+std::atomic<bool>& g_bScanning = g_scan.scanning;
+std::string& g_szFolder = g_scan.folder;
+std::uint32_t& g_wFiles = g_scan.files;
+std::uint32_t& g_wInfected = g_scan.infected;
+std::atomic<std::uint32_t>& g_nCured = g_scan.cured;
+std::atomic<std::uint32_t>& g_nDeleted = g_scan.deleted;
+std::atomic<std::uint32_t>& g_nSeconds = g_scan.seconds;

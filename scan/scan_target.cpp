@@ -6,7 +6,6 @@
 #include "engine/scan_file.h"
 #include "platform/file_find.h"
 #include "scan/scan_rows.h"
-#include "scan/scan_state.h"
 #include "scan/walk.h"
 
 namespace {
@@ -30,48 +29,48 @@ TargetKind KindOf(const std::string& path, struct stat& info) {
 
 }  // namespace
 
-void CountTarget(const std::string& path) {
+void CountTarget(ScanRun& scan, const std::string& path) {
     struct stat info {};
     switch (KindOf(path, info)) {
         case TargetKind::Folder:
-            CountFiles(path);
+            CountFiles(scan, path);
             break;
         case TargetKind::UnlistableFolder:
             break;
         case TargetKind::File:
         case TargetKind::Other:
-            ++g_wFiles;
+            ++scan.files;
             break;
     }
 }
 
-void ScanTarget(const std::string& path) {
-    if (!g_bScanning.load()) {
+void ScanTarget(ScanRun& scan, const std::string& path) {
+    if (!scan.scanning.load()) {
         return;
     }
     struct stat info {};
     switch (KindOf(path, info)) {
         case TargetKind::Folder:
-            ScanFolder(path);
+            ScanFolder(scan, path);
             break;
         case TargetKind::UnlistableFolder:
-            ReportUnlistableFolder(path);
+            ReportUnlistableFolder(scan, path);
             break;
         case TargetKind::File: {
             SeenFile seen;
             seen.id = platform::FileIdOf(info);
             seen.throughLink = true;
             platform::FileId id;
-            const int result = ScanSeenFile(AT_FDCWD, path.c_str(), seen, &id, &g_bScanning);
+            const int result = ScanSeenFile(AT_FDCWD, path.c_str(), seen, &id, &scan.scanning);
             // A read cut short by a stop is no finding about the file: it is not listed.
-            if (result != SCAN_ACCESS_ERROR || g_bScanning.load()) {
-                ReportFile(path, result, id);
+            if (result != SCAN_ACCESS_ERROR || scan.scanning.load()) {
+                ReportFile(scan, path, result, id);
             }
             break;
         }
         case TargetKind::Other:
             // Missing, or a device, FIFO or socket: never opened.
-            ReportFile(path, SCAN_ACCESS_ERROR, {});
+            ReportFile(scan, path, SCAN_ACCESS_ERROR, {});
             break;
     }
 }

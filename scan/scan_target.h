@@ -2,13 +2,15 @@
 
 #include <string>
 
+#include "scan/scan_run.h"
+
 // A path named by the user rather than found by the walk: a folder is walked as the window's
 // scan walks its folder; a regular file is scanned whatever its name (the user asked for it).
 // A missing path or anything else (a device, a FIFO) is an access-error row and is never
 // opened; a folder that cannot be listed is a folder row.
 
-// Adds the number of files the path will give to g_wFiles.
-void CountTarget(const std::string& path);
+// Adds the number of files the path will give to the scan's file counter.
+void CountTarget(ScanRun& scan, const std::string& path);
 
-// Sends the path's rows to g_hDlg while g_bScanning holds.
-void ScanTarget(const std::string& path);
+// Reports the path's rows while the scan runs.
+void ScanTarget(ScanRun& scan, const std::string& path);

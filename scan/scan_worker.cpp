@@ -1,58 +1,42 @@
 #include "scan/scan_worker.h"
 
-#include <cstring>
+#include <climits>
 #include <string>
 #include <system_error>
 
-#include "scan/scan_hold.h"
-#include "scan/scan_state.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
 #include "scan/walk.h"
 
-namespace {
-
-// Every update from the worker passes the Stop question's hold first.
-ScanWindow& Window() {
-    g_scanHold.WaitWhileHeld();
-    return *g_hDlg;
-}
-
-}  // namespace
-
-void RunScan(bool withCountingPass) {
+void RunScan(ScanRun& scan, bool withCountingPass) {
     RunScanPasses(
-        withCountingPass, [] { CountFiles(g_szFolder); }, [] { ScanFolder(g_szFolder); });
+        scan, withCountingPass, [&scan] { CountFiles(scan, scan.folder); },
+        [&scan] { ScanFolder(scan, scan.folder); });
 }
 
-void RunScanPasses(bool withCountingPass, const std::function<void()>& countingPass,
+void RunScanPasses(ScanRun& scan, bool withCountingPass, const std::function<void()>& countingPass,
                    const std::function<void()>& scanningPass) {
-    g_wFiles = 0;
-    g_wInfected = 0;
-    g_nSeconds = 0;
-    g_nCured = 0;
-    g_nDeleted = 0;
-    Window().SetDlgItemInt(IDC_INFECTED, 0);
-    Window().SetDlgItemInt(IDC_TIME, g_nSeconds);
-    Window().SetDlgItemInt(IDC_CURED, g_nCured);
-    Window().SetDlgItemInt(IDC_DELETED, g_nDeleted);
-    Window().SetDlgItemInt(IDC_CHECKED, 0);
-    Window().SetTimer();
+    scan.Reset();
+    scan.Report().SetDlgItemInt(IDC_INFECTED, 0);
+    scan.Report().SetDlgItemInt(IDC_TIME, scan.seconds);
+    scan.Report().SetDlgItemInt(IDC_CURED, scan.cured);
+    scan.Report().SetDlgItemInt(IDC_DELETED, scan.deleted);
+    scan.Report().SetDlgItemInt(IDC_CHECKED, 0);
+    scan.Report().SetTimer();
     if (withCountingPass) {
         countingPass();
     }
-    Window().SetProgressRange(g_wFiles);
-    Window().SetProgressPos(0);
-    g_wFiles = 0;
-    g_nFolderRows = 0;
+    scan.Report().SetProgressRange(scan.files);
+    scan.Report().SetProgressPos(0);
+    scan.files = 0;
     scanningPass();
-    Window().SetProgressPos(0);
-    g_bScanning = false;
-    Window().SetDlgItemText(IDC_CHECK, kTextCheck);
-    Window().KillTimer();
+    scan.Report().SetProgressPos(0);
+    scan.scanning = false;
+    scan.Report().SetDlgItemText(IDC_CHECK, kTextCheck);
+    scan.Report().KillTimer();
 }
 
-unsigned ScanThreadProc(void* /*pParam*/) {
-    RunScan(true);
+unsigned ScanThreadProc(void* pParam) {
+    RunScan(*static_cast<ScanRun*>(pParam), true);
     return 0;
 }
 
@@ -61,7 +45,7 @@ ScanController::~ScanController() {
 }
 
 void ScanController::OnCheck() {
-    if (g_bScanning) {
+    if (scan_.scanning) {
         AskToStop();
     } else {
         Start();
@@ -69,59 +53,60 @@ void ScanController::OnCheck() {
 }
 
 void ScanController::Start() {
-    // A stopped worker still unwinding reads g_szFolder again for its scanning pass and would
+    // A stopped worker still unwinding reads the folder again for its scanning pass and would
     // share the counters with a new one: no new scan until it has returned.
     if (IsWorkerRunning()) {
         return;
     }
     Join();
-    const std::optional<std::string> choice = g_hDlg->BrowseForFolder(kTextBrowseTitle);
+    WindowRequests& window = *scan_.window;
+    const std::optional<std::string> choice = window.BrowseForFolder(kTextBrowseTitle);
     if (!choice) {
         return;
     }
-    if (choice->empty() || choice->size() >= sizeof g_szFolder) {
-        g_hDlg->ShowNotice(kTextChoosePath);
+    if (choice->empty() || choice->size() >= PATH_MAX) {
+        window.ShowNotice(kTextChoosePath);
         return;
     }
-    std::memcpy(g_szFolder, choice->c_str(), choice->size() + 1);
-    g_hDlg->DeleteAllItems();
-    g_hDlg->SetDlgItemText(IDC_CHECK, kTextStop);
-    g_bScanning = true;
+    scan_.folder = *choice;
+    window.DeleteAllItems();
+    scan_.report->SetDlgItemText(IDC_CHECK, kTextStop);
+    scan_.scanning = true;
     workerRunning_ = true;
     try {
         m_pScanThread = std::make_unique<std::thread>([this] {
-            ScanThreadProc(nullptr);
+            ScanThreadProc(&scan_);
             workerRunning_ = false;
         });
     } catch (const std::system_error&) {
         workerRunning_ = false;
-        g_bScanning = false;
-        g_hDlg->SetDlgItemText(IDC_CHECK, kTextCheck);
+        scan_.scanning = false;
+        scan_.report->SetDlgItemText(IDC_CHECK, kTextCheck);
     }
 }
 
 void ScanController::AskToStop() {
-    g_scanHold.Hold();
-    if (g_hDlg->AskOkCancel(kTextStopQuestion, kCaptionMessage, MessageIcon::Question)) {
+    scan_.hold.Hold();
+    if (scan_.window->AskOkCancel(kTextStopQuestion, kCaptionMessage, MessageIcon::Question)) {
         // The flag is cleared while the worker is still held, so that it finishes at most the
         // file in hand, and its own closing updates come after these.
-        g_bScanning = false;
-        g_hDlg->SetDlgItemText(IDC_CHECK, kTextCheck);
-        g_hDlg->SetProgressPos(0);
+        scan_.scanning = false;
+        scan_.report->SetDlgItemText(IDC_CHECK, kTextCheck);
+        scan_.report->SetProgressPos(0);
     }
-    g_scanHold.Release();
+    scan_.hold.Release();
 }
 
 void ScanController::OnTimer(unsigned id) {
     if (id != kScanTimerId) {
         return;
     }
-    g_hDlg->SetDlgItemInt(IDC_TIME, ++g_nSeconds);
+    scan_.report->SetDlgItemInt(IDC_TIME, ++scan_.seconds);
 }
 
 void ScanController::Close() {
-    g_bScanning = false;
-    g_scanHold.Release();
+    scan_.scanning = false;
+    scan_.hold.Release();
 }
 
 void ScanController::Join() {

@@ -8,7 +8,6 @@
 #include "platform/path_suffix.h"
 #include "scan/folder_stack.h"
 #include "scan/scan_rows.h"
-#include "scan/scan_state.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ Found FromStatus(const struct stat& st, bool throughLink) {
 
 // A link is followed only when asked, to what it leads to now.
 Found Followed(const FolderStack& folders, const char* name) {
-    if (!g_bFollowLinks) {
+    if (!folders.FollowsLinks()) {
         return {Kind::Skip, {}};
     }
     struct stat st {};
@@ -86,14 +85,14 @@ Found Classify(const FolderStack& folders, const platform::FolderEntry& entry) {
 // Walks the tree under `folder` depth-first. `pass` is told of every candidate, with what was
 // seen of it, and (in a scanning pass) of every folder that could not be listed.
 template <typename Pass>
-void Walk(const std::string& folder, Pass& pass) {
-    FolderStack folders(g_bFollowLinks);
-    if (!g_bScanning.load() || !folders.Open(folder)) {
+void Walk(const ScanRun& scan, const std::string& folder, Pass& pass) {
+    FolderStack folders(scan.followLinks);
+    if (!scan.scanning.load() || !folders.Open(folder)) {
         return;
     }
     platform::FolderEntry entry;
     while (!folders.Empty()) {
-        if (!g_bScanning.load(std::memory_order_relaxed)) {
+        if (!scan.scanning.load(std::memory_order_relaxed)) {
             return;
         }
         if (!folders.Next(entry)) {
@@ -124,41 +123,47 @@ void Walk(const std::string& folder, Pass& pass) {
 }
 
 struct CountingPass {
-    void OnCandidate(const FolderStack&, const platform::FolderEntry&, const Found&) { ++g_wFiles; }
+    ScanRun& scan;
+
+    void OnCandidate(const FolderStack&, const platform::FolderEntry&, const Found&) {
+        ++scan.files;
+    }
     void OnUnlistable(const std::string&) {}
 };
 
 struct ScanningPass {
+    ScanRun& scan;
+
     void OnCandidate(const FolderStack& folders, const platform::FolderEntry& entry,
                      const Found& found) {
         platform::FileId id;
         int result = SCAN_ACCESS_ERROR;
         if (found.kind == Kind::File) {
             const std::string name(entry.name);
-            result = ScanSeenFile(folders.Fd(), name.c_str(), found.seen, &id, &g_bScanning);
+            result = ScanSeenFile(folders.Fd(), name.c_str(), found.seen, &id, &scan.scanning);
             // A read cut short by Stop is no finding about the file: it is not listed.
-            if (result == SCAN_ACCESS_ERROR && !g_bScanning.load()) {
+            if (result == SCAN_ACCESS_ERROR && !scan.scanning.load()) {
                 return;
             }
         }
-        ReportFile(folders.PathOf(entry.name), result, id);
+        ReportFile(scan, folders.PathOf(entry.name), result, id);
     }
 
     void OnUnlistable(const std::string& path) {
-        if (g_bScanning.load()) {
-            ReportUnlistableFolder(path);
+        if (scan.scanning.load()) {
+            ReportUnlistableFolder(scan, path);
         }
     }
 };
 
 }  // namespace
 
-void CountFiles(std::string folder) {
-    CountingPass pass;
-    Walk(folder, pass);
+void CountFiles(ScanRun& scan, std::string folder) {
+    CountingPass pass{scan};
+    Walk(scan, folder, pass);
 }
 
-void ScanFolder(std::string folder) {
-    ScanningPass pass;
-    Walk(folder, pass);
+void ScanFolder(ScanRun& scan, std::string folder) {
+    ScanningPass pass{scan};
+    Walk(scan, folder, pass);
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <utility>
 
+#include "scan/program_texts.h"
 #include "ui/display_rate.h"
 #include "ui/prompter.h"
 #include "ui/results_model.h"
@@ -115,20 +116,13 @@ RowRef DialogScanWindow::GetSelectionMark() {
     return Apply([&]() -> RowRef { return controls_.list.MarkedRow(); });
 }
 
-void DialogScanWindow::SetItemStatus(const RowRef& row, std::string_view status) {
-    Apply([&] { controls_.results.SetStatus(row, status); });
-}
-
-std::vector<RowRef> DialogScanWindow::RowsOfFile(const platform::FileId& id) {
-    return Apply([&] {
-        std::vector<RowRef> rows;
-        for (std::size_t i = 0; i < controls_.results.HeldRows(); ++i) {
-            if (RowRef row = controls_.results.RowAt(i); row->id == id) {
-                rows.push_back(std::move(row));
-            }
-        }
-        return rows;
-    });
+void DialogScanWindow::SetItemStatus(const RowRef& row, CureOutcome outcome,
+                                     std::string_view notice) {
+    if (outcome != CureOutcome::Unchanged) {
+        Apply([&] { controls_.results.SetStatus(row, CureStatusText(outcome)); });
+    } else if (!notice.empty()) {
+        ShowNotice(notice);
+    }
 }
 
 void DialogScanWindow::SetTimer() {

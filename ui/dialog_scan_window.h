@@ -50,17 +50,18 @@ class DialogScanWindow : public ScanWindow {
     void SetDlgItemText(ControlId id, std::string_view text) override;
     void SetProgressRange(std::uint32_t upper) override;
     void SetProgressPos(std::uint32_t pos) override;
-    void DeleteAllItems() override;
     void AddFileResult(const FileUpdate& update) override;
     void AddFolderResult(const RowRef& row) override;
-    RowRef GetSelectionMark() override;
-    void SetItemStatus(const RowRef& row, std::string_view status) override;
-    std::vector<RowRef> RowsOfFile(const platform::FileId& id) override;
+    // An Unchanged outcome shows its notice in a message box.
+    void SetItemStatus(const RowRef& row, CureOutcome outcome, std::string_view notice) override;
     void SetTimer() override;
     void KillTimer() override;
+
     bool AskOkCancel(std::string_view text, std::string_view caption, MessageIcon icon) override;
     void ShowNotice(std::string_view text) override;
     std::optional<std::string> BrowseForFolder(std::string_view title) override;
+    RowRef GetSelectionMark() override;
+    void DeleteAllItems() override;
 
   private:
     // Runs `change` on the interface thread and returns its result (a default one once the

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "engine/signatures.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
 #include "ui/results_model.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "engine/signatures.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
 #include "ui/results_model.h"
 #include "ui/results_order.h"
 

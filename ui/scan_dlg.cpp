@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "cure/cure_request.h"
-#include "scan/scan_state.h"
+#include "scan/program_texts.h"
 #include "ui/about_dlg.h"
 #include "ui/dialog_templates.h"
 #include "ui/file_urls.h"
@@ -42,15 +42,17 @@ CScanDlg::CScanDlg(Prompter* prompter, Desktop* desktop)
 
 CScanDlg::~CScanDlg() {
     EndScan();
-    if (g_hDlg == &window_) {
-        g_hDlg = nullptr;
+    if (g_scan.report == &window_) {
+        g_scan.report = nullptr;
+        g_scan.window = nullptr;
     }
 }
 
 void CScanDlg::OnInitDialog() {
     // The same icon serves the caption, the taskbar and the task switcher at every size.
     setWindowIcon(m_hIcon);
-    g_hDlg = &window_;
+    g_scan.report = &window_;
+    g_scan.window = &window_;
 
     m_list.SetResults(order_);
 
@@ -60,7 +62,7 @@ void CScanDlg::OnInitDialog() {
             &CScanDlg::OnCheck);
     connect(controls_.Find<QPushButton>(IDC_ABOUT), &QPushButton::clicked, this,
             &CScanDlg::OnAbout);
-    connect(&m_list, &ResultsView::CureRequested, this, [] { OnDblclkResults(); });
+    connect(&m_list, &ResultsView::CureRequested, this, [] { OnDblclkResults(g_scan); });
     connect(&m_list, &ResultsView::OpenFolderRequested, this, &CScanDlg::OnOpenFolder);
 
     // F3 finds the next row that needs a look, Shift+F3 the one before, wherever the focus is.

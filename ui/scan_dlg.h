@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "scan/scan_state.h"
 #include "scan/scan_worker.h"
 #include "ui/desktop.h"
 #include "ui/dialog_scan_window.h"
@@ -19,7 +20,7 @@ class QProgressBar;
 class ResultsView;
 
 // The main window: the results list, the progress bar, the counters and the Check and About
-// buttons, rendered from IDD_SCAN_DIALOG. It publishes itself to the scan as g_hDlg. Closing it
+// buttons, rendered from IDD_SCAN_DIALOG. The scan g_scan reports to it and asks it. Closing it
 // in any way ends a running scan and waits for the worker before the window goes.
 //
 // Beyond the template: the window can be resized, F3 and Shift+F3 go to the next and the
@@ -78,7 +79,7 @@ class CScanDlg : public QDialog {
     ResultsOrder order_{results_};
     QTimer scanTimer_;
     DialogScanWindow window_;
-    ScanController controller_;
+    ScanController controller_{g_scan};
     bool closing_ = false;
     std::optional<std::string> folderOnOpen_;
 };

@@ -1,7 +1,7 @@
 #include <array>
 
 #include "samples/dos_samples.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
 
 namespace cure_testing {

@@ -8,7 +8,7 @@
 #include "platform/file_fault.h"
 #include "platform/file_ops.h"
 #include "samples/dos_samples.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
 
 namespace cure_testing {

@@ -13,7 +13,7 @@
 #include "platform/file_fault.h"
 #include "samples/dos_samples.h"
 #include "samples/pe_samples.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
 
 namespace cure_testing {

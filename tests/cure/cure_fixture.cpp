@@ -8,8 +8,8 @@
 #include "cure/cure_file.h"
 #include "engine/scan_file.h"
 #include "engine/signatures.h"
-#include "scan/scan_state.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
+#include "scan/scan_rows.h"
 
 namespace cure_testing {
 
@@ -28,15 +28,8 @@ platform::FileFault StopAfterChanges(int changes, std::shared_ptr<int> changed) 
     };
 }
 
-void CureTest::SetUp() {
-    g_hDlg = &window;
-    g_nCured = 0;
-    g_nDeleted = 0;
-}
-
 void CureTest::TearDown() {
     platform::SetFileFaultForTesting(nullptr);
-    g_hDlg = nullptr;
 }
 
 std::string CureTest::Write(const std::string& relative, const Bytes& bytes) const {
@@ -44,28 +37,23 @@ std::string CureTest::Write(const std::string& relative, const Bytes& bytes) con
 }
 
 RowRef CureTest::ScannedRow(const std::string& path) {
-    auto row = std::make_shared<ResultRow>();
-    row->index = static_cast<std::uint32_t>(window.Rows().size());
-    row->path = path;
-    const int result = ScanFileAt(AT_FDCWD, path.c_str(), &row->id);
-    row->status = result >= 0            ? g_virusNames[result]
-                  : result == SCAN_CLEAN ? kStatusOk
-                                         : kStatusAccessError;
-    window.AddFileResult({row->index, row, std::nullopt, row->index + 1});
-    return row;
+    platform::FileId id;
+    const int result = ScanFileAt(AT_FDCWD, path.c_str(), &id);
+    ReportFile(scan, path, result, id);
+    return window.Rows().back();
 }
 
 void CureTest::Cure(const RowRef& row) {
     const int virusIndex = FindVirusByName(row->status.c_str());
     ASSERT_GE(virusIndex, 0) << row->status;
-    CureFile(row->path, virusIndex, row);
+    CureFile(scan, row->path, virusIndex, row);
 }
 
 void CureTest::ExpectOutcome(const RowRef& row, const std::string& status, std::uint32_t cured,
                              std::uint32_t deleted) const {
     EXPECT_EQ(row->status, status);
-    EXPECT_EQ(g_nCured.load(), cured);
-    EXPECT_EQ(g_nDeleted.load(), deleted);
+    EXPECT_EQ(scan.cured.load(), cured);
+    EXPECT_EQ(scan.deleted.load(), deleted);
     EXPECT_EQ(window.Label(IDC_CURED), std::to_string(cured));
     EXPECT_EQ(window.Label(IDC_DELETED), std::to_string(deleted));
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/file_fault.h"
-#include "scan/scan_window.h"
+#include "scan/scan_run.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,11 +30,10 @@ platform::FileFault FailNth(platform::FileOp op, int nth = 1);
 // after them, as if the process had been killed there. `changed` counts the changes made.
 platform::FileFault StopAfterChanges(int changes, std::shared_ptr<int> changed);
 
-// A tree of sample files, a recording window as g_hDlg and counters at 0. Rows are made as the
-// scan makes them, with the identity of the file that the scan opened.
+// A tree of sample files and a scan of its own that reports to a recording window. Rows are made as
+// the scan makes them, with the identity of the file that the scan opened.
 class CureTest : public ::testing::Test {
   protected:
-    void SetUp() override;
     void TearDown() override;
 
     // Writes `bytes` as `relative` in the tree and returns the full path.
@@ -53,6 +52,7 @@ class CureTest : public ::testing::Test {
     std::vector<std::string> Notices() const;
 
     testing_support::RecordingWindow window;
+    ScanRun scan{&window, &window};
     testing_support::TempDir tree;
 };
 

@@ -6,8 +6,8 @@
 
 #include "samples/dos_samples.h"
 #include "samples/pe_samples.h"
-#include "scan/scan_state.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
+#include "scan/scan_run.h"
 #include "tests/cure/cure_fixture.h"
 
 namespace cure_testing {
@@ -124,8 +124,8 @@ TEST_P(EachVirus, SecondRowOfTheSameFile) {
     EXPECT_EQ(second->status, GetParam().virus);
     const bool stillThere = EntryExists(first->path);
     const Bytes afterFirst = stillThere ? ReadFile(first->path) : Bytes{};
-    const std::uint32_t cured = g_nCured;
-    const std::uint32_t deleted = g_nDeleted;
+    const std::uint32_t cured = scan.cured;
+    const std::uint32_t deleted = scan.deleted;
 
     Cure(second);
 
@@ -134,8 +134,8 @@ TEST_P(EachVirus, SecondRowOfTheSameFile) {
     if (stillThere) {
         EXPECT_EQ(ReadFile(first->path), afterFirst);
     }
-    EXPECT_EQ(g_nCured.load(), cured);
-    EXPECT_EQ(g_nDeleted.load(), deleted);
+    EXPECT_EQ(scan.cured.load(), cured);
+    EXPECT_EQ(scan.deleted.load(), deleted);
     ExpectNotice(stillThere ? kReplaced : kGone, second->path);
 }
 

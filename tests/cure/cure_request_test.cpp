@@ -3,8 +3,8 @@
 
 #include "cure/cure_request.h"
 #include "samples/dos_samples.h"
-#include "scan/scan_state.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
+#include "scan/scan_run.h"
 #include "tests/cure/cure_fixture.h"
 
 namespace cure_testing {
@@ -38,7 +38,7 @@ TEST_P(FinalStatus, EndsTheRequestWithoutAQuestion) {
     window.MarkRow(row->index);
     const std::size_t before = window.Calls().size();
 
-    OnDblclkResults();
+    OnDblclkResults(scan);
 
     EXPECT_TRUE(CallsSince(before).empty());
     EXPECT_EQ(row->status, GetParam());
@@ -55,7 +55,7 @@ TEST_F(CureRequest, NoMarkedRowAsksNothing) {
     for (const std::optional<std::uint32_t> mark :
          {std::optional<std::uint32_t>{}, std::optional<std::uint32_t>{7}}) {
         window.MarkRow(mark);
-        OnDblclkResults();
+        OnDblclkResults(scan);
     }
     EXPECT_TRUE(CallsSince(before).empty());
     EXPECT_EQ(ReadFile(row->path), infected);
@@ -67,7 +67,7 @@ TEST_F(CureRequest, CancelChangesNothing) {
     window.QueueAnswer(false);
     const std::size_t before = window.Calls().size();
 
-    OnDblclkResults();
+    OnDblclkResults(scan);
 
     EXPECT_EQ(CallsSince(before), std::vector<std::string>{kQuestion});
     EXPECT_EQ(ReadFile(row->path), infected);
@@ -81,7 +81,7 @@ TEST_F(CureRequest, OkCuresTheMarkedRowsFile) {
     window.QueueAnswer(true);
     const std::size_t before = window.Calls().size();
 
-    OnDblclkResults();
+    OnDblclkResults(scan);
 
     EXPECT_EQ(CallsSince(before),
               (std::vector<std::string>{kQuestion, "status 1 Вылечен", "int 1006 1"}));
@@ -89,7 +89,7 @@ TEST_F(CureRequest, OkCuresTheMarkedRowsFile) {
     ExpectOutcome(row, kStatusCured, 1, 0);
 
     // Cured: a further double click on it asks nothing.
-    OnDblclkResults();
+    OnDblclkResults(scan);
     EXPECT_EQ(window.Calls().size(), before + 3);
 }
 
@@ -99,7 +99,7 @@ TEST_F(CureRequest, UnknownStatusEndsAfterOk) {
     window.MarkRow(row->index);
     const std::size_t before = window.Calls().size();
 
-    OnDblclkResults();
+    OnDblclkResults(scan);
 
     EXPECT_EQ(CallsSince(before), std::vector<std::string>{kQuestion});
     EXPECT_EQ(ReadFile(row->path), infected);
@@ -115,7 +115,7 @@ TEST_F(CureRequest, KeepsToTheRowAskedAboutWhileTheScanGoesOn) {
         window.MarkRow(later->index);
     });
 
-    OnDblclkResults();
+    OnDblclkResults(scan);
 
     EXPECT_EQ(row->status, kStatusCured);
     EXPECT_EQ(ReadFile(row->path), host);
@@ -130,7 +130,7 @@ TEST_F(CureRequest, UsesThePathsOwnBytes) {
     const RowRef row = ScannedRow(path);
     window.MarkRow(row->index);
 
-    OnDblclkResults();
+    OnDblclkResults(scan);
 
     EXPECT_EQ(ReadFile(path), host);
     ExpectOutcome(row, kStatusCured, 1, 0);

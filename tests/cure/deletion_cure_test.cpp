@@ -1,6 +1,6 @@
 #include "platform/file_fault.h"
 #include "samples/dos_samples.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
 
 namespace cure_testing {

@@ -5,8 +5,8 @@
 #include "platform/file_fault.h"
 #include "samples/dos_samples.h"
 #include "samples/pe_samples.h"
-#include "scan/scan_state.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
+#include "scan/scan_run.h"
 #include "tests/cure/cure_fixture.h"
 
 namespace cure_testing {
@@ -49,7 +49,7 @@ TEST_P(CureFailure, BeforeTheCutKeepsTheVirusNameAndALaterCureFinishes) {
     const std::string reference = Write(std::string("whole/") + kind->file, kind->make());
     Cure(ScannedRow(reference));
     const Bytes cured = ReadFile(reference);
-    g_nCured = 0;
+    scan.cured = 0;
     window.SetDlgItemInt(IDC_CURED, 0);
     const std::string path = Write(kind->file, kind->make());
     const RowRef row = ScannedRow(path);

@@ -9,7 +9,7 @@
 
 #include "platform/file_ops.h"
 #include "samples/dos_samples.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
 
 namespace cure_testing {
@@ -93,7 +93,8 @@ TEST_F(DeepFile, CuresLikeAnyOther) {
     row->path = deep.Write("GAME.COM", samples::InfectedCom(host), row->id);
     row->status = "COM virus";
     ASSERT_GT(row->path.size(), static_cast<std::size_t>(PATH_MAX));
-    window.AddFileResult({0, row, std::nullopt, 1});
+    window.AddFileResult({0, row, 0, std::nullopt, 1});
+    scan.AddInfectedRow(row);
 
     Cure(row);
 

@@ -3,8 +3,8 @@
 #include "cure/little_endian.h"
 #include "platform/file_fault.h"
 #include "samples/pe_samples.h"
-#include "scan/scan_state.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
+#include "scan/scan_run.h"
 #include "tests/cure/cure_fixture.h"
 
 namespace cure_testing {

@@ -8,7 +8,7 @@
 #include "samples/dos_samples.h"
 #include "samples/pe_samples.h"
 #include "samples/sample_bytes.h"
-#include "scan/status_texts.h"
+#include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
 
 namespace cure_testing {

@@ -8,7 +8,7 @@
 
 #include "platform/file_fault.h"
 #include "scan/scan_hold.h"
-#include "scan/scan_state.h"
+#include "scan/scan_run.h"
 #include "scan/scan_worker.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
@@ -20,14 +20,9 @@ using testing_support::TempDir;
 
 class ScanWorkerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        g_hDlg = &window;
-        g_bScanning = false;
-    }
     void TearDown() override {
         controller.Close();
         controller.Join();
-        g_hDlg = nullptr;
     }
     void WaitForWorker() {
         while (controller.IsWorkerRunning()) {
@@ -72,7 +67,8 @@ class ScanWorkerTest : public ::testing::Test {
     static bool IsFirstRow(const std::string& call) { return call.rfind("row 0", 0) == 0; }
 
     RecordingWindow window;
-    ScanController controller;
+    ScanRun scan{&window, &window};
+    ScanController controller{scan};
     TempDir tree;
 };
 
@@ -80,7 +76,7 @@ TEST_F(ScanWorkerTest, CancelledBrowserChangesNothing) {
     controller.OnCheck();
     EXPECT_EQ(window.Calls(), std::vector<std::string>{"browse Выберите каталог для проверки"});
     EXPECT_FALSE(controller.IsWorkerRunning());
-    EXPECT_FALSE(g_bScanning);
+    EXPECT_FALSE(scan.scanning);
 }
 
 TEST_F(ScanWorkerTest, ChoiceWithoutPathShowsNoticeOnly) {
@@ -116,7 +112,7 @@ TEST_F(ScanWorkerTest, WholeScanReportsInOrder) {
         "timer off",
     };
     EXPECT_EQ(window.Calls(), expected);
-    EXPECT_FALSE(g_bScanning);
+    EXPECT_FALSE(scan.scanning);
 }
 
 TEST_F(ScanWorkerTest, SecondScanResetsEveryLabelIncludingChecked) {
@@ -126,7 +122,7 @@ TEST_F(ScanWorkerTest, SecondScanResetsEveryLabelIncludingChecked) {
     controller.OnCheck();
     WaitForWorker();
     EXPECT_EQ(window.Label(IDC_CHECKED), "3");
-    g_nCured = 7;
+    scan.cured = 7;
     window.QueueFolder(empty.str());
     controller.OnCheck();
     WaitForWorker();
@@ -161,7 +157,7 @@ TEST_F(ScanWorkerTest, StopAnsweredOkEndsTheScanAfterAtMostTheFileInHand) {
     window.QueueAnswer(true);
     window.OnQuestion([&] { go->set_value(); });
     controller.OnCheck();
-    EXPECT_FALSE(g_bScanning);
+    EXPECT_FALSE(scan.scanning);
     EXPECT_EQ(window.Label(IDC_CHECK), "Проверить");
     WaitForWorker();
     EXPECT_LE(window.Rows().size(), 2u);
@@ -206,7 +202,7 @@ TEST_F(ScanWorkerTest, StopEndsAWalkWithoutCandidatesAndTheButtonWorksAgain) {
         std::atomic<int> opensAfterStop{0};
         platform::SetFileFaultForTesting([&](platform::FileOp op) {
             if (op == platform::FileOp::OpenFolder) {
-                opensAfterStop += g_bScanning ? 0 : 1;
+                opensAfterStop += scan.scanning ? 0 : 1;
                 if (++opens == stopAt) {
                     controller.OnCheck();  // the question is answered OK
                 }
@@ -228,11 +224,62 @@ TEST_F(ScanWorkerTest, StopEndsAWalkWithoutCandidatesAndTheButtonWorksAgain) {
 }
 
 TEST_F(ScanWorkerTest, TimerShowsWholeSecondsElapsed) {
-    g_nSeconds = 0;
     controller.OnTimer(1);
     controller.OnTimer(2);
     controller.OnTimer(1);
     EXPECT_EQ(window.Calls(), (std::vector<std::string>{"int 1009 1", "int 1009 2"}));
+}
+
+// Two scans in one process, each with its own window and counters, both mid-walk at once: each
+// worker is held inside its first row until both have arrived there.
+TEST(TwoScansTest, RunAtOnceEachReportingOnlyItsOwnTree) {
+    struct Side {
+        RecordingWindow window;
+        ScanRun scan{&window, &window};
+        ScanController controller{scan};
+        TempDir tree;
+        std::promise<void> arrived;
+    };
+    Side sides[2];
+    std::promise<void> bothArrived;
+    const std::shared_future<void> go = bothArrived.get_future().share();
+    for (int s = 0; s < 2; ++s) {
+        Side& side = sides[s];
+        for (int i = 0; i < 3 + s; ++i) {
+            side.tree.Write("d" + std::to_string(i) + "/f" + std::to_string(s) + ".exe", "clean");
+        }
+        side.window.OnCall([&side, go, first = std::make_shared<std::atomic<bool>>(true),
+                            interfaceThread = std::this_thread::get_id()](const std::string& call) {
+            if (std::this_thread::get_id() != interfaceThread && call.rfind("row 0", 0) == 0 &&
+                first->exchange(false)) {
+                side.arrived.set_value();
+                go.wait();
+            }
+        });
+        side.window.QueueFolder(side.tree.str());
+        side.controller.OnCheck();
+    }
+    for (Side& side : sides) {
+        side.arrived.get_future().wait();
+    }
+    EXPECT_TRUE(sides[0].scan.scanning);
+    EXPECT_TRUE(sides[1].scan.scanning);
+    bothArrived.set_value();
+    for (int s = 0; s < 2; ++s) {
+        Side& side = sides[s];
+        while (side.controller.IsWorkerRunning()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        side.controller.Join();
+        const auto rows = side.window.Rows();
+        ASSERT_EQ(rows.size(), 3u + static_cast<unsigned>(s));
+        for (const RowRef& row : rows) {
+            EXPECT_EQ(row->path.rfind(side.tree.str() + "/", 0), 0u) << row->path;
+        }
+        EXPECT_EQ(side.window.Label(IDC_CHECKED), std::to_string(3 + s));
+        EXPECT_EQ(side.scan.files, 3u + static_cast<unsigned>(s));
+        EXPECT_EQ(side.window.Label(IDC_CHECK), "Проверить");
+    }
 }
 
 }  // namespace

@@ -26,8 +26,8 @@
 #include "platform/file_fault.h"
 #include "platform/file_find.h"
 #include "scan/folder_stack.h"
+#include "scan/program_texts.h"
 #include "scan/scan_state.h"
-#include "scan/status_texts.h"
 #include "scan/walk.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
@@ -113,43 +113,32 @@ std::vector<std::string> SortedPaths(const RecordingWindow& window) {
 
 class WalkTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        g_hDlg = &window;
-        g_bScanning = true;
-        g_bFollowLinks = false;
-        g_wFiles = 0;
-        g_nFolderRows = 0;
-        g_wInfected = 0;
-    }
-    void TearDown() override {
-        g_hDlg = nullptr;
-        g_bScanning = false;
-        g_bFollowLinks = false;
-        platform::SetFileFaultForTesting(nullptr);
-    }
+    void SetUp() override { scan.scanning = true; }
+    void TearDown() override { platform::SetFileFaultForTesting(nullptr); }
 
     std::string Path(const std::string& relative) const { return tree.str() + "/" + relative; }
 
     std::uint32_t Count(const std::string& folder) {
-        g_wFiles = 0;
-        g_nFolderRows = 0;
-        CountFiles(folder);
-        return g_wFiles;
+        scan.files = 0;
+        scan.folderRows = 0;
+        CountFiles(scan, folder);
+        return scan.files;
     }
 
     // The rows of a scanning pass of its own (in a window of its own) over `folder`.
-    static std::vector<std::string> ScanRows(const std::string& folder) {
+    std::vector<std::string> ScanRows(const std::string& folder) {
         RecordingWindow own;
-        ScanWindow* const before = g_hDlg;
-        g_hDlg = &own;
-        g_wFiles = 0;
-        g_nFolderRows = 0;
-        ScanFolder(folder);
-        g_hDlg = before;
+        ScanReport* const before = scan.report;
+        scan.report = &own;
+        scan.files = 0;
+        scan.folderRows = 0;
+        ScanFolder(scan, folder);
+        scan.report = before;
         return RowLines(own);
     }
 
     RecordingWindow window;
+    ScanRun scan{&window};
     TempDir tree;
 };
 
@@ -162,15 +151,15 @@ TEST_F(WalkTest, CandidatesAreExeAndComByTheLastFourCharactersInAnyCase) {
          InListingOrder(tree.path(), {"a.exe", "B.COM", "c.Exe", ".com"})) {
         expected.push_back(std::to_string(expected.size()) + " " + Path(name) + " OK");
     }
-    ScanFolder(tree.str());
+    ScanFolder(scan, tree.str());
     EXPECT_EQ(RowLines(window), expected);
-    EXPECT_EQ(g_wFiles, 4u);
+    EXPECT_EQ(scan.files, 4u);
     EXPECT_EQ(Count(tree.str()), 4u);
 }
 
 TEST_F(WalkTest, FolderNamedLikeCandidateIsEnteredAndGetsNoRow) {
     tree.Write("sub.exe/x.com", "clean");
-    ScanFolder(tree.str());
+    ScanFolder(scan, tree.str());
     EXPECT_EQ(RowLines(window), std::vector<std::string>{"0 " + Path("sub.exe/x.com") + " OK"});
 }
 
@@ -178,7 +167,7 @@ TEST_F(WalkTest, SubfolderIsWalkedBeforeTheFoldersLaterEntries) {
     const auto names = MakeInOrder(tree.path(), {{"a", ".exe"}, {"S", "", true}, {"z", ".exe"}});
     ASSERT_EQ(names.size(), 3u);
     tree.Write(names[1] + "/s1.exe", "clean");
-    ScanFolder(tree.str());
+    ScanFolder(scan, tree.str());
     const std::vector<std::string> expected = {
         "pos 0",
         "row 0 " + Path(names[0]) + " OK",
@@ -207,12 +196,12 @@ TEST_F(WalkTest, InfectedFileShowsVirusNameThenInfectedThenCheckedCount) {
         SCOPED_TRACE(g_virusNames[virus]);
         TempDir own;
         RecordingWindow ownWindow;
-        g_hDlg = &ownWindow;
-        g_wFiles = 0;
-        g_nFolderRows = 0;
-        g_wInfected = 0;
+        scan.report = &ownWindow;
+        scan.files = 0;
+        scan.folderRows = 0;
+        scan.infected = 0;
         own.Write("v.com", Infection(virus));
-        ScanFolder(own.str());
+        ScanFolder(scan, own.str());
         const std::vector<std::string> expected = {
             "pos 0",
             "row 0 " + own.str() + "/v.com " + g_virusNames[virus],
@@ -220,7 +209,7 @@ TEST_F(WalkTest, InfectedFileShowsVirusNameThenInfectedThenCheckedCount) {
             "int 1004 1",
         };
         EXPECT_EQ(ownWindow.Calls(), expected);
-        EXPECT_EQ(g_wInfected, 1u);
+        EXPECT_EQ(scan.infected, 1u);
     }
 }
 
@@ -233,14 +222,14 @@ TEST_F(WalkTest, UnreadableCandidateIsAnExaminedAccessErrorRow) {
     for (const bool follow : {false, true}) {
         SCOPED_TRACE(follow ? "links followed" : "links not followed");
         RecordingWindow own;
-        g_hDlg = &own;
-        g_bFollowLinks = follow;
-        g_wFiles = 0;
-        g_nFolderRows = 0;
+        scan.report = &own;
+        scan.followLinks = follow;
+        scan.files = 0;
+        scan.folderRows = 0;
         const std::vector<std::string> names =
             follow ? std::vector<std::string>{"dangling.exe", "loop.exe", "pipe.com"}
                    : std::vector<std::string>{"pipe.com"};
-        ScanFolder(tree.str());
+        ScanFolder(scan, tree.str());
         std::vector<std::string> expected;
         for (const std::string& name : InListingOrder(tree.path(), names)) {
             expected.push_back(std::to_string(expected.size()) + " " + Path(name) + " " +
@@ -248,7 +237,7 @@ TEST_F(WalkTest, UnreadableCandidateIsAnExaminedAccessErrorRow) {
         }
         EXPECT_EQ(RowLines(own), expected);
         EXPECT_EQ(own.Label(IDC_CHECKED), std::to_string(names.size()));
-        EXPECT_EQ(g_wInfected, 0u);
+        EXPECT_EQ(scan.infected, 0u);
         for (const std::string& call : own.Calls()) {
             EXPECT_EQ(call.rfind("int 1005", 0), std::string::npos) << call;
         }
@@ -261,8 +250,8 @@ TEST_F(WalkTest, RowKeepsTheIdentityOfTheFileAsOpened) {
     tree.Write("sub/a.exe", "clean");
     fs::create_symlink(target, tree.path() / "sub/link.exe");
     fs::create_symlink("missing", tree.path() / "sub/gone.exe");
-    g_bFollowLinks = true;
-    ScanFolder(tree.str());
+    scan.followLinks = true;
+    ScanFolder(scan, tree.str());
     for (const RowRef& row : window.Rows()) {
         SCOPED_TRACE(row->path);
         if (row->path == Path("sub/a.exe")) {
@@ -282,10 +271,10 @@ TEST_F(WalkTest, CountingPassAddsToTheCountAndEndsWhenTheFlagIsCleared) {
     tree.Write("one/b.com", "clean");
     tree.Write("one/two/c.EXE", "clean");
     tree.Write("one/two/readme.txt", "clean");
-    g_wFiles = 10;
-    CountFiles(tree.str());
-    EXPECT_EQ(g_wFiles, 13u);
-    g_bScanning = false;
+    scan.files = 10;
+    CountFiles(scan, tree.str());
+    EXPECT_EQ(scan.files, 13u);
+    scan.scanning = false;
     EXPECT_EQ(Count(tree.str()), 0u);
     EXPECT_TRUE(window.Calls().empty());
 }
@@ -293,10 +282,10 @@ TEST_F(WalkTest, CountingPassAddsToTheCountAndEndsWhenTheFlagIsCleared) {
 TEST_F(WalkTest, ClearedFlagListsNothingAndLeavesTheCounters) {
     tree.Write("a.exe", "clean");
     tree.Write("one/b.com", "clean");
-    g_bScanning = false;
-    ScanFolder(tree.str());
+    scan.scanning = false;
+    ScanFolder(scan, tree.str());
     EXPECT_TRUE(window.Calls().empty());
-    EXPECT_EQ(g_wFiles, 0u);
+    EXPECT_EQ(scan.files, 0u);
 }
 
 // The flag cleared inside F/S after s1: nothing more is listed, neither in S, nor in the
@@ -310,17 +299,17 @@ TEST_F(WalkTest, StopEndsTheWholeWalk) {
     const std::string first = Path(top[0] + "/" + inS[0]);
     window.OnCall([&](const std::string& call) {
         if (call == "row 0 " + first + " OK") {
-            g_bScanning = false;
+            scan.scanning = false;
         }
     });
     int opened = 0;
     platform::SetFileFaultForTesting([&](platform::FileOp op) {
-        opened += op == platform::FileOp::OpenFolder && !g_bScanning ? 1 : 0;
+        opened += op == platform::FileOp::OpenFolder && !scan.scanning ? 1 : 0;
         return 0;
     });
-    ScanFolder(tree.str());
+    ScanFolder(scan, tree.str());
     EXPECT_EQ(RowLines(window), std::vector<std::string>{"0 " + first + " OK"});
-    EXPECT_EQ(g_wFiles, 1u);
+    EXPECT_EQ(scan.files, 1u);
     EXPECT_EQ(opened, 0) << "folders opened after the stop";
 }
 
@@ -334,19 +323,19 @@ TEST_F(WalkTest, StopWithoutCandidatesEndsBothPassesAtTheNextEntry) {
     }
     for (const bool counting : {true, false}) {
         SCOPED_TRACE(counting ? "counting pass" : "scanning pass");
-        g_bScanning = true;
+        scan.scanning = true;
         int opens = 0;
         int opensAfterStop = 0;
         platform::SetFileFaultForTesting([&](platform::FileOp op) {
             if (op == platform::FileOp::OpenFolder) {
-                opensAfterStop += g_bScanning ? 0 : 1;
+                opensAfterStop += scan.scanning ? 0 : 1;
                 if (++opens == 20) {
-                    g_bScanning = false;
+                    scan.scanning = false;
                 }
             }
             return 0;
         });
-        counting ? CountFiles(tree.str()) : ScanFolder(tree.str());
+        counting ? CountFiles(scan, tree.str()) : ScanFolder(scan, tree.str());
         EXPECT_EQ(opens, 20);
         EXPECT_EQ(opensAfterStop, 0);
     }
@@ -357,12 +346,12 @@ TEST_F(WalkTest, ClosingStopsTheReadOfAFileAndListsNothingMore) {
     for (const char* name : {"a.exe", "b.exe", "c.exe", "sub/d.exe", "sub/e.exe"}) {
         tree.Write(name, "clean");
     }
-    window.OnCall([](const std::string& call) {
+    window.OnCall([this](const std::string& call) {
         if (call.rfind("row ", 0) == 0) {
-            g_bScanning = false;
+            scan.scanning = false;
         }
     });
-    ScanFolder(tree.str());
+    ScanFolder(scan, tree.str());
     EXPECT_EQ(window.Rows().size(), 1u);
 }
 
@@ -382,7 +371,7 @@ TEST_F(WalkTest, LinksBelowTheFolderAreNeitherEnteredNorListed) {
     MakeWineHome(tree, "/");
     const std::vector<std::string> expected = {Path(".wine/drive_c/windows/notepad.exe"),
                                                Path("games/a.com")};
-    ScanFolder(tree.str());
+    ScanFolder(scan, tree.str());
     EXPECT_EQ(SortedPaths(window), expected);
     EXPECT_EQ(Count(tree.str()), 2u);
 }
@@ -394,8 +383,8 @@ TEST_F(WalkTest, FollowedLinksEnterEveryFolderOnce) {
     root.Write("usr/tool.exe", "clean");
     fs::create_directory_symlink(tree.path(), root.path() / "home");
     MakeWineHome(tree, root.str());
-    g_bFollowLinks = true;
-    ScanFolder(tree.str());
+    scan.followLinks = true;
+    ScanFolder(scan, tree.str());
     std::vector<std::string> names;
     for (const std::string& path : SortedPaths(window)) {
         names.push_back(path.substr(path.rfind('/') + 1));
@@ -417,13 +406,13 @@ TEST_F(WalkTest, LinkBombIsWalkedOnceWithFollowedLinks) {
         }
     }
     tree.Write("L" + std::to_string(kLevels) + "/x.exe", "clean");
-    g_bFollowLinks = true;
+    scan.followLinks = true;
     int opens = 0;
     platform::SetFileFaultForTesting([&](platform::FileOp op) {
         opens += op == platform::FileOp::OpenFolder ? 1 : 0;
         return 0;
     });
-    ScanFolder(Path("L0"));
+    ScanFolder(scan, Path("L0"));
     EXPECT_EQ(window.Rows().size(), 1u);
     EXPECT_LE(opens, 2 * (kLevels + 1));
 }
@@ -437,8 +426,8 @@ TEST_F(WalkTest, LinkBackToTheWalkPathIsSkippedAndLinkToSiblingIsWalked) {
     Link("..", tree.path() / "a/up");
     Link("../..", tree.path() / "a/b/grandparent");
     Link("../c", tree.path() / "a/sibling");
-    g_bFollowLinks = true;
-    ScanFolder(tree.str());
+    scan.followLinks = true;
+    ScanFolder(scan, tree.str());
     const std::vector<std::string> paths = SortedPaths(window);
     ASSERT_EQ(paths.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.begin() + 2),
@@ -455,7 +444,7 @@ TEST_F(WalkTest, LinkGivenAsTheFolderIsWalkedUnderItsOwnPath) {
     Link(real.str(), tree.path() / "alias");
     Link("..", real.path() / "in/back");
     for (const bool follow : {false, true}) {
-        g_bFollowLinks = follow;
+        scan.followLinks = follow;
         EXPECT_EQ(ScanRows(Path("alias")),
                   std::vector<std::string>{"0 " + Path("alias/in/a.exe") + " OK"});
     }
@@ -464,9 +453,9 @@ TEST_F(WalkTest, LinkGivenAsTheFolderIsWalkedUnderItsOwnPath) {
 TEST_F(WalkTest, CountersGoOnPastSixteenBitsAndRowsAreAppended) {
     tree.Write("one/v.com", Infection(0));
     tree.Write("two/clean.exe", "clean");
-    g_wFiles = 65535;
-    g_wInfected = 65535;
-    ScanFolder(Path("one"));
+    scan.files = 65535;
+    scan.infected = 65535;
+    ScanFolder(scan, Path("one"));
     const std::vector<std::string> expected = {
         "pos 65535",
         "row 65535 " + Path("one/v.com") + " " + g_virusNames[0],
@@ -474,13 +463,13 @@ TEST_F(WalkTest, CountersGoOnPastSixteenBitsAndRowsAreAppended) {
         "int 1004 65536",
     };
     EXPECT_EQ(window.Calls(), expected);
-    ScanFolder(Path("two"));
+    ScanFolder(scan, Path("two"));
     EXPECT_EQ(RowLines(window).back(), "65536 " + Path("two/clean.exe") + " OK");
     EXPECT_EQ(window.Label(IDC_CHECKED), "65537");
 }
 
 TEST_F(WalkTest, MissingFolderContributesNothing) {
-    ScanFolder(Path("missing"));
+    ScanFolder(scan, Path("missing"));
     EXPECT_EQ(Count(Path("missing")), 0u);
     EXPECT_TRUE(window.Calls().empty());
 }
@@ -494,15 +483,16 @@ TEST_F(WalkTest, UnlistableSubfolderGetsAFolderRowAndTheWalkGoesOn) {
     for (const int error : {EACCES, EIO, EMFILE, ENOENT}) {
         SCOPED_TRACE(std::strerror(error));
         RecordingWindow own;
-        g_hDlg = &own;
-        g_wFiles = 0;
-        g_nFolderRows = 0;
+        scan.report = &own;
+        scan.window = &own;
+        scan.files = 0;
+        scan.folderRows = 0;
         int opens = 0;
         // The first open is the chosen folder's, the second the subfolder's.
         platform::SetFileFaultForTesting([&](platform::FileOp op) {
             return op == platform::FileOp::OpenFolder && ++opens == 2 ? error : 0;
         });
-        ScanFolder(tree.str());
+        ScanFolder(scan, tree.str());
         const std::vector<std::string> expected = {
             "pos 0",      "row 0 " + Path(names[0]) + " OK",
             "int 1004 1", "folder 1 " + Path(names[1]) + " " + kAccessError,
@@ -510,12 +500,12 @@ TEST_F(WalkTest, UnlistableSubfolderGetsAFolderRowAndTheWalkGoesOn) {
             "int 1004 2",
         };
         EXPECT_EQ(own.Calls(), expected);
-        EXPECT_EQ(g_wFiles, 2u);
+        EXPECT_EQ(scan.files, 2u);
         opens = 0;
         EXPECT_EQ(Count(tree.str()), 2u);
 
         own.MarkRow(1);
-        OnDblclkResults();
+        OnDblclkResults(scan);
         EXPECT_EQ(own.Calls().size(), expected.size()) << own.Calls().back();
         EXPECT_EQ(own.Rows()[1]->status, kAccessError);
     }
@@ -557,15 +547,13 @@ std::optional<std::string> InChild(const std::function<std::string()>& walk) {
 // The count, then "index path status" of every row.
 std::string WalkReport(const std::string& folder) {
     RecordingWindow window;
-    g_hDlg = &window;
-    g_bScanning = true;
-    g_wFiles = 0;
-    g_nFolderRows = 0;
-    CountFiles(folder);
-    std::string report = std::to_string(g_wFiles) + "\n";
-    g_wFiles = 0;
-    g_nFolderRows = 0;
-    ScanFolder(folder);
+    ScanRun scan(&window);
+    scan.scanning = true;
+    CountFiles(scan, folder);
+    std::string report = std::to_string(scan.files) + "\n";
+    scan.files = 0;
+    scan.folderRows = 0;
+    ScanFolder(scan, folder);
     for (const std::string& line : RowLines(window)) {
         report += line + "\n";
     }
@@ -712,14 +700,10 @@ TEST(DeepTreeTest, LevelsReachedThroughLinksAreFoundAgainOnTheWayUp) {
         }
     }
     RecordingWindow window;
-    g_hDlg = &window;
-    g_bScanning = true;
-    g_bFollowLinks = true;
-    g_wFiles = 0;
-    g_nFolderRows = 0;
-    ScanFolder(top.str() + "/L0");
-    g_bFollowLinks = false;
-    g_hDlg = nullptr;
+    ScanRun scan(&window);
+    scan.scanning = true;
+    scan.followLinks = true;
+    ScanFolder(scan, top.str() + "/L0");
     std::vector<std::string> paths = SortedPaths(window);
     std::vector<std::string> want;
     for (int i = 0; i < kDepth; ++i) {
@@ -783,7 +767,7 @@ TEST_F(WalkTest, OnlyRegularFilesAreOpened) {
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, tree.str().c_str(), IN_OPEN), 0);
-    ScanFolder(tree.str());
+    ScanFolder(scan, tree.str());
     std::vector<std::string> opened;
     alignas(inotify_event) char buffer[4096];
     for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
@@ -819,7 +803,7 @@ TEST_F(WalkTest, FileSwappedAfterTheListingIsAnAccessError) {
             fs::rename(tree.path() / "other.bin", tree.path() / names[1]);
         }
     });
-    ScanFolder(tree.str());
+    ScanFolder(scan, tree.str());
     EXPECT_EQ(RowLines(window),
               (std::vector<std::string>{"0 " + Path(names[0]) + " OK",
                                         "1 " + Path(names[1]) + " " + kAccessError}));

@@ -1,5 +1,7 @@
 #include "tests/support/recording_window.h"
 
+#include "scan/program_texts.h"
+
 namespace testing_support {
 
 void RecordingWindow::Record(std::string call) {
@@ -60,21 +62,18 @@ RowRef RecordingWindow::GetSelectionMark() {
     });
 }
 
-void RecordingWindow::SetItemStatus(const RowRef& row, std::string_view status) {
-    Locked([&] { row->status = std::string(status); });
-    Record("status " + std::to_string(row->index) + " " + std::string(status));
-}
-
-std::vector<RowRef> RecordingWindow::RowsOfFile(const platform::FileId& id) {
-    return Locked([&] {
-        std::vector<RowRef> rows;
-        for (const RowRef& row : rows_) {
-            if (row->id == id) {
-                rows.push_back(row);
-            }
+void RecordingWindow::SetItemStatus(const RowRef& row, CureOutcome outcome,
+                                    std::string_view notice) {
+    if (outcome == CureOutcome::Unchanged) {
+        Record("unchanged " + std::to_string(row->index));
+        if (!notice.empty()) {
+            ShowNotice(notice);
         }
-        return rows;
-    });
+        return;
+    }
+    const std::string status = CureStatusText(outcome);
+    Locked([&] { row->status = status; });
+    Record("status " + std::to_string(row->index) + " " + status);
 }
 
 void RecordingWindow::SetTimer() {

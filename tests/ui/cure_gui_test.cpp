@@ -230,13 +230,13 @@ TEST_F(CureGuiTest, CureDuringAScanWorksOnTheRowAskedAbout) {
     }
     // Held for a moment, the scan is still on while a clean row and the infected one, answered
     // Cancel, are double-clicked.
-    g_scanHold.Hold();
+    g_scan.hold.Hold();
     ASSERT_TRUE(g_bScanning);
     EXPECT_FALSE(DoubleClickAt(1));
     EXPECT_TRUE(DoubleClickAt(0));
     EXPECT_EQ(HeldRows(dlg)[0].second, "COM virus");
     EXPECT_EQ(testing_support::ReadBytes(infected), samples::InfectedCom(program));
-    g_scanHold.Release();
+    g_scan.hold.Release();
     std::size_t rowsWhenAsked = 0;
     std::size_t rowsWhenAnswered = 0;
     prompter.OnQuestion([&] {

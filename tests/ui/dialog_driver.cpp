@@ -100,7 +100,7 @@ void AddRows(CScanDlg& dlg, const std::vector<std::pair<std::string, std::string
         update.row->path = path;
         update.row->status = status;
         update.checked = update.row->index + 1;
-        g_hDlg->AddFileResult(update);
+        g_scan.report->AddFileResult(update);
     }
     const int held = static_cast<int>(dlg.Results().HeldRows());
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.Order().rowCount() == held; }, 5000));

@@ -401,11 +401,11 @@ TEST(FolderHandOverTest, DroppedFolderIsScannedWhenNoScanRuns) {
     EXPECT_FALSE(dlg.IsScanRunning());
 
     // A scan held at its first update is still running when the next folder comes.
-    g_scanHold.Hold();
+    g_scan.hold.Hold();
     EXPECT_TRUE(drop({folder}));
     EXPECT_TRUE(dlg.IsScanRunning());
     EXPECT_FALSE(drop({folder}));
-    g_scanHold.Release();
+    g_scan.hold.Release();
     WaitForScanEnd(dlg);
     EXPECT_EQ(testing_support::HeldRows(dlg), (Rows{{tree.str() + "/a.exe", "OK"}}));
     EXPECT_TRUE(fixture.prompter.browseTitles.empty());

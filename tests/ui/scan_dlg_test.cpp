@@ -35,7 +35,7 @@ class ScanDlgTest : public ::testing::Test, public DialogFixture {
 
 TEST_F(ScanDlgTest, FreshWindowIsIdleAndEmpty) {
     EXPECT_EQ(dlg.windowTitle(), "Talmoro");
-    EXPECT_NE(g_hDlg, nullptr);
+    EXPECT_NE(g_scan.report, nullptr);
     EXPECT_EQ(dlg.Results().rowCount(), 0);
     EXPECT_EQ(dlg.Results().headerData(0, Qt::Horizontal, Qt::DisplayRole), "Имя файла");
     EXPECT_EQ(dlg.Results().headerData(1, Qt::Horizontal, Qt::DisplayRole), "Результат");

@@ -207,7 +207,7 @@ TEST_P(CloseDuringScanTest, EndsWorkerCleanly) {
         EXPECT_EQ(HeldRows(fixture.dlg).size(), atClose);
     }
     EXPECT_LT(atClose, static_cast<std::size_t>(kManyFiles));
-    EXPECT_EQ(g_hDlg, nullptr);
+    EXPECT_EQ(g_scan.report, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, CloseDuringScanTest,
@@ -220,13 +220,13 @@ TEST_F(ScanFlowTest, ScanGoesOnBehindAboutBox) {
     WriteCleanFiles(tree, 200);
     StartScan(*this, tree.str());
     // Held here, the scan cannot end before the box is up.
-    g_scanHold.Hold();
+    g_scan.hold.Hold();
     bool aboutWasUp = false;
     bool endedBehindBox = false;
     QTimer::singleShot(0, [&] {
         auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
         aboutWasUp = about != nullptr;
-        g_scanHold.Release();
+        g_scan.hold.Release();
         while (dlg.IsScanRunning()) {
             ProcessEventsOnce();
         }
@@ -236,7 +236,7 @@ TEST_F(ScanFlowTest, ScanGoesOnBehindAboutBox) {
         }
     });
     QTest::mouseClick(dlg.Controls().Find<QPushButton>(IDC_ABOUT), Qt::LeftButton);
-    g_scanHold.Release();
+    g_scan.hold.Release();
     EXPECT_TRUE(aboutWasUp);
     EXPECT_TRUE(endedBehindBox);
     WaitForScanEnd(dlg);
@@ -251,12 +251,12 @@ TEST_F(ScanFlowTest, ScanTimerCountsSecondsUntilScanEnds) {
     while (HeldRows(dlg).empty()) {
         ProcessEventsOnce();
     }
-    g_scanHold.Hold();
+    g_scan.hold.Hold();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (ControlText(dlg, IDC_TIME) != "1" && std::chrono::steady_clock::now() < deadline) {
         ProcessEventsOnce();
     }
-    g_scanHold.Release();
+    g_scan.hold.Release();
     EXPECT_EQ(ControlText(dlg, IDC_TIME), "1");
     WaitForScanEnd(dlg);
     const QString atEnd = ControlText(dlg, IDC_TIME);
@@ -270,10 +270,10 @@ TEST_F(ScanFlowTest, DoubleClickMarksRowForCureRequest) {
     tree.Write("c.exe", "MZ clean");
     StartScan(*this, tree.str());
     WaitForScanEnd(dlg);
-    EXPECT_EQ(g_hDlg->GetSelectionMark(), nullptr);
+    EXPECT_EQ(g_scan.window->GetSelectionMark(), nullptr);
 
     testing_support::DoubleClickRow(dlg, 1);
-    const RowRef mark = g_hDlg->GetSelectionMark();
+    const RowRef mark = g_scan.window->GetSelectionMark();
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark, dlg.Results().RowAt(1));
     EXPECT_EQ(HeldRows(dlg).size(), 3u);
@@ -288,8 +288,8 @@ TEST_F(ScanFlowTest, NewStatusShowsInItsRow) {
     const Rows before = HeldRows(dlg);
     const std::size_t infected = before[0].second == "OK" ? 1 : 0;
     const RowRef row = dlg.Results().RowAt(infected);
-    g_hDlg->SetItemStatus(row, "Вылечен");
-    g_hDlg->SetDlgItemInt(IDC_CURED, 1);
+    g_scan.report->SetItemStatus(row, CureOutcome::Cured, {});
+    g_scan.report->SetDlgItemInt(IDC_CURED, 1);
     EXPECT_EQ(
         dlg.Results().data(dlg.Results().index(static_cast<int>(infected), 1), Qt::DisplayRole),
         "Вылечен");

@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "cli/console.h"
 #include "cli/row_lines.h"
-#include "scan/scan_window.h"
+#include "scan/scan_report.h"
 
 // Which of the lines are written, and how.
 struct LineChoice {
@@ -18,34 +17,25 @@ struct LineChoice {
     bool counters = true;       // the five counter lines
 };
 
-// The window of the command line: every status written to a row becomes a line on stdout,
-// the labels are kept for the closing counters, and the progress goes to the console's
-// progress line when it shows one.
-class CliWindow : public ScanWindow {
+// What the command line makes of a scan's report: every row and every cure's outcome becomes a
+// line on stdout, a cure that did nothing says why on stderr, the labels are kept for the
+// closing counters, and the progress goes to the console's progress line when it shows one.
+class CliReport : public ScanReport {
   public:
-    CliWindow(Console& console, const LineChoice& lines) : console_(console), lines_(lines) {}
+    CliReport(Console& console, const LineChoice& lines) : console_(console), lines_(lines) {}
 
     void SetDlgItemInt(ControlId id, std::uint32_t value) override;
     void SetDlgItemText(ControlId id, std::string_view text) override;
     void SetProgressRange(std::uint32_t upper) override;
     void SetProgressPos(std::uint32_t pos) override;
-    void DeleteAllItems() override;
     void AddFileResult(const FileUpdate& update) override;
     void AddFolderResult(const RowRef& row) override;
-    RowRef GetSelectionMark() override;
-    void SetItemStatus(const RowRef& row, std::string_view status) override;
-    std::vector<RowRef> RowsOfFile(const platform::FileId& id) override;
+    void SetItemStatus(const RowRef& row, CureOutcome outcome, std::string_view notice) override;
     void SetTimer() override;
     void KillTimer() override;
-    bool AskOkCancel(std::string_view text, std::string_view caption, MessageIcon icon) override;
-    // One line on stderr: nobody is there to press OK.
-    void ShowNotice(std::string_view text) override;
-    std::optional<std::string> BrowseForFolder(std::string_view title) override;
 
     // The five counters, as the window shows them.
     void WriteCounters();
-    // The rows found infected, in row order.
-    const std::vector<RowRef>& InfectedRows() const { return infectedRows_; }
     // 1 when a file was found infected; otherwise 2 when a file or folder could not be read;
     // otherwise 0.
     int ExitStatus() const;
@@ -63,6 +53,5 @@ class CliWindow : public ScanWindow {
     std::uint32_t secondsElapsed_ = 0;
     bool foundInfected_ = false;
     bool hadAccessError_ = false;
-    std::vector<RowRef> infectedRows_;
     std::string line_;  // reused for every row line
 };

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_id.h"
+
+// Control identifiers of the main window that the scan and the cures write to.
+enum ControlId : int {
+    IDC_RESULTS = 1000,
+    IDC_PROGRESS = 1001,
+    IDC_CHECK = 1002,
+    IDC_ABOUT = 1003,
+    IDC_CHECKED = 1004,
+    IDC_INFECTED = 1005,
+    IDC_CURED = 1006,
+    IDC_DELETED = 1007,
+    IDC_TIME = 1009,
+};
+
+// One row of the results list. Rows are only ever appended, so `index` stays its position
+// until the list is emptied for the next scan.
+struct ResultRow {
+    std::uint32_t index = 0;
+    std::string path;     // the file's full path, as the walk built it (the system's bytes)
+    platform::FileId id;  // the file as the scan opened it
+    std::string status;   // the status text (UTF-8)
+};
+using RowRef = std::shared_ptr<ResultRow>;
+
+// Everything the scan sends for one examined file, carried over in one hop: progress position,
+// the new row with its status, the infected label (infected files only), the checked label;
+// a window applies them in that order.
+struct FileUpdate {
+    std::uint32_t progressPos = 0;
+    RowRef row;
+    int result = 0;  // the scan's finding: a virus index, SCAN_CLEAN or SCAN_ACCESS_ERROR
+    std::optional<std::uint32_t> infected;
+    std::uint32_t checked = 0;
+};
+
+// How a cure that was asked for ended for a row.
+enum class CureOutcome {
+    Cured,    // the program is back: "Вылечен"
+    Deleted,  // nothing was left to restore, the file is gone: "Неизлечим, удалён"
+    AccessError,  // the cure could not finish: "Ошибка доступа, пропущен"
+    Unchanged,    // the cure did nothing; the row keeps its status
+};
+
+// What a scan and a cure report: the rows, the counters, the progress, the Check button and
+// the scan timer. The worker calls it from its own thread, the cures from the interface thread;
+// an implementation has taken each call in before it returns.
+class ScanReport {
+  public:
+    virtual ~ScanReport() = default;
+
+    // Counter labels, shown as unsigned decimal numbers.
+    virtual void SetDlgItemInt(ControlId id, std::uint32_t value) = 0;
+    // The text of the Check button.
+    virtual void SetDlgItemText(ControlId id, std::string_view text) = 0;
+
+    virtual void SetProgressRange(std::uint32_t upper) = 0;  // lower limit 0
+    virtual void SetProgressPos(std::uint32_t pos) = 0;
+
+    virtual void AddFileResult(const FileUpdate& update) = 0;
+    // A folder below the chosen one that could not be listed: its own row, whose status is
+    // final. No counter and no progress position changes.
+    virtual void AddFolderResult(const RowRef& row) = 0;
+    // A cure of `row`'s file has ended: the row takes the status of `outcome`, or keeps its own
+    // (Unchanged). `notice` is empty, or (Unchanged only) one line telling the user why the
+    // file was left alone.
+    virtual void SetItemStatus(const RowRef& row, CureOutcome outcome, std::string_view notice) = 0;
+
+    // Scan timer 1 (1000 ms): each tick reaches OnTimer(1) on the interface thread.
+    virtual void SetTimer() = 0;
+    virtual void KillTimer() = 0;
+};
