@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "cli/cli_options.h"
-#include "scan/scan_window.h"
+#include "scan/scan_report.h"
 
 // Why a row line is written: the scan listed the file, the scan could not list a folder, or a
 // cure gave the file a new status.

@@ -6,7 +6,8 @@
 #include <thread>
 #include <type_traits>
 
-#include "scan/scan_window.h"
+#include "scan/scan_report.h"
+#include "scan/window_requests.h"
 #include "ui/progress_display.h"
 #include "ui/worker_handover.h"
 
@@ -25,7 +26,7 @@ class ResultsView;
 // at display rate, all in one repaint: in a scan of small files the controls would otherwise
 // repaint for every file, and in a scan of large ones the painting would take the processor from
 // the scan. Every other call shows at once and drops what its control still held.
-class DialogScanWindow : public ScanWindow {
+class DialogScanWindow : public ScanReport, public WindowRequests {
   public:
     struct Controls {
         QWidget& owner;  // the window that owns the questions and the browser

@@ -1,7 +1,7 @@
 #include "ui/dialog_templates.h"
 
 #include "scan/program_texts.h"
-#include "scan/scan_window.h"
+#include "scan/scan_report.h"
 #include "talmoro_version.h"
 
 namespace {

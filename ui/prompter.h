@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "scan/scan_window.h"
+#include "scan/window_requests.h"
 
 class QWidget;
 

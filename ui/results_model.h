@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/scan_window.h"
+#include "scan/scan_report.h"
 
 // Headings of the columns of the results list: the file's path and its status.
 inline constexpr const char* kResultsColumns[] = {"Имя файла", "Результат"};

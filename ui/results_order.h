@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/scan_window.h"
+#include "scan/scan_report.h"
 
 class ResultsModel;
 

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QTableView>
 
-#include "scan/scan_window.h"
+#include "scan/scan_report.h"
 
 class ResultsOrder;
 

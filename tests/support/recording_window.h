@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "scan/scan_window.h"
+#include "scan/scan_report.h"
+#include "scan/window_requests.h"
 
 namespace testing_support {
 
 // A window for tests: records every call as one line of text, in order, keeps the rows, and
 // answers questions and the folder browser from scripted answers (OK and cancelled by
 // default). Calls may come from the worker thread.
-class RecordingWindow : public ScanWindow {
+class RecordingWindow : public ScanReport, public WindowRequests {
   public:
     void SetDlgItemInt(ControlId id, std::uint32_t value) override;
     void SetDlgItemText(ControlId id, std::string_view text) override;
