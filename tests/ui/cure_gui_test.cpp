@@ -114,6 +114,8 @@ TEST_F(CureGuiTest, CancelChangesNothingAndOkCures) {
     EXPECT_FALSE(DoubleClick("editor.com"));
     EXPECT_EQ(ControlText(dlg, IDC_CHECKED), "4");
     EXPECT_EQ(ControlText(dlg, IDC_INFECTED), "2");
+    EXPECT_EQ(g_nCured.load(), 1u);
+    EXPECT_EQ(g_nDeleted.load(), 1u);
 }
 
 // A double click acts on the row under the pointer only: beside the rows it asks nothing, even

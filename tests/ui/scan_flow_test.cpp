@@ -77,6 +77,11 @@ TEST_F(ScanFlowTest, ScanListsEveryCandidateWithItsVerdict) {
     EXPECT_EQ(ControlText(dlg, IDC_CHECK), "Проверить");
     EXPECT_EQ(Progress().value(), 0);
     EXPECT_EQ(Progress().maximum(), 4);
+    // The window's scan is g_scan, under the names of the process-wide state.
+    EXPECT_EQ(g_szFolder, root);
+    EXPECT_EQ(g_wFiles, 4u);
+    EXPECT_EQ(g_wInfected, 2u);
+    EXPECT_FALSE(g_bScanning);
 }
 
 // The list shows a readable form of a name that is not UTF-8, but its row keeps the bytes

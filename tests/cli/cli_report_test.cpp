@@ -1,0 +1,114 @@
+// What the command line writes for each cure outcome it is told of.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/cli_report.h"
+#include "cli/console.h"
+#include "engine/scan_file.h"
+#include "scan/program_texts.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+// Sends the process's descriptor `fd` into a file until destroyed, then gives back its text.
+class Captured {
+  public:
+    Captured(int fd, const std::string& file) : fd_(fd), file_(file), saved_(dup(fd)) {
+        std::fflush(nullptr);
+        const int into = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(into, fd);
+        close(into);
+    }
+    ~Captured() { Restore(); }
+    std::string Text() {
+        Restore();
+        const auto bytes = testing_support::ReadBytes(file_);
+        return {bytes.begin(), bytes.end()};
+    }
+
+  private:
+    void Restore() {
+        if (saved_ >= 0) {
+            dup2(saved_, fd_);
+            close(saved_);
+            saved_ = -1;
+        }
+    }
+    int fd_;
+    std::string file_;
+    int saved_;
+};
+
+TEST(CliReportTest, EachCureOutcomeIsALineOrANoticeAndSetsTheExitStatus) {
+    const struct {
+        const char* name;
+        CureOutcome outcome;
+        const char* notice;
+        std::string out;  // after the row's own line
+        std::string err;
+        int exitStatus;
+    } cases[] = {
+        {"cured", CureOutcome::Cured, "", "/t/a.com\tВылечен\n", "", 1},
+        {"deleted", CureOutcome::Deleted, "", "/t/a.com\tНеизлечим, удалён\n", "", 1},
+        {"access error", CureOutcome::AccessError, "", "/t/a.com\tОшибка доступа, пропущен\n", "",
+         1},
+        {"unchanged, told why", CureOutcome::Unchanged, "Файл изменён после проверки", "",
+         "talmoro-scan: Файл изменён после проверки\n", 1},
+        {"unchanged, silent", CureOutcome::Unchanged, "", "", "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string out;
+        std::string err;
+        int exitStatus = -1;
+        auto row = std::make_shared<ResultRow>();
+        row->path = "/t/a.com";
+        row->status = "COM virus";
+        {
+            Captured stdoutFile(STDOUT_FILENO, dir.str() + "/out");
+            Captured stderrFile(STDERR_FILENO, dir.str() + "/err");
+            Console console(false);
+            CliReport report(console, LineChoice{});
+            report.AddFileResult({0, row, 0, 1, 1});
+            report.SetItemStatus(row, c.outcome, c.notice);
+            ASSERT_TRUE(console.Finish());
+            exitStatus = report.ExitStatus();
+            out = stdoutFile.Text();
+            err = stderrFile.Text();
+        }
+        EXPECT_EQ(out, "/t/a.com\tCOM virus\n" + c.out);
+        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(exitStatus, c.exitStatus);
+        EXPECT_EQ(row->status, c.outcome == CureOutcome::Unchanged
+                                   ? std::string("COM virus")
+                                   : std::string(CureStatusText(c.outcome)));
+    }
+}
+
+// The exit status comes from the scan's finding as a value: a file it could not read gives 2
+// when nothing was found infected.
+TEST(CliReportTest, AFileThatCouldNotBeReadGivesExitStatusTwo) {
+    TempDir dir;
+    Captured stdoutFile(STDOUT_FILENO, dir.str() + "/out");
+    Console console(false);
+    CliReport report(console, LineChoice{});
+    auto row = std::make_shared<ResultRow>();
+    row->path = "/t/b.exe";
+    row->status = kStatusAccessError;
+    report.AddFileResult({0, row, SCAN_ACCESS_ERROR, std::nullopt, 1});
+    ASSERT_TRUE(console.Finish());
+    EXPECT_EQ(report.ExitStatus(), 2);
+    EXPECT_EQ(stdoutFile.Text(), "/t/b.exe\tОшибка доступа, пропущен\n");
+}
+
+}  // namespace
