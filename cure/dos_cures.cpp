@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "bytes/little_endian.h"
 #include "cure/cure_endings.h"
 #include "cure/in_place_patch.h"
-#include "cure/little_endian.h"
 #include "platform/file_ops.h"
 #include "platform/path_suffix.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include "bytes/little_endian.h"
 #include "cure/in_place_patch.h"
-#include "cure/little_endian.h"
 #include "platform/file_ops.h"
 
 namespace {

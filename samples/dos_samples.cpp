@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "cure/little_endian.h"
+#include "bytes/little_endian.h"
 #include "samples/sample_bytes.h"
 
 namespace samples {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "cure/little_endian.h"
+#include "bytes/little_endian.h"
 #include "samples/sample_bytes.h"
 
 namespace samples {

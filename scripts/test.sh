@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the everyday build; the whole suite
-# again under AddressSanitizer and UndefinedBehaviorSanitizer; the package's own Release build
-# (-O3, Debian's flags) with the whole suite, then the package checked, installed and removed;
-# a Clang build with the whole suite; the core's and the hand-over's tests under
+# again under AddressSanitizer and UndefinedBehaviorSanitizer; the everyday build's test
+# programs again, each in random orders; the package's own Release build (-O3, Debian's flags)
+# with the whole suite, then the package checked, installed and removed; a Clang build with the
+# whole suite; the core's and the hand-over's tests under
 # ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,20 @@ for preset in dev asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j2
+done
+
+echo "== shuffled"
+# ctest runs each test in a process of its own; here each test program runs all its tests in
+# one process, in a random order, twenty times over, so a test that leans on what another left
+# behind fails. The printed seed repeats the same twenty orders (--gtest_random_seed=N). The
+# walk to the bottom of a 5,000-level tree is left out: at half a minute a run, twenty runs
+# would take longer than all the rest.
+for program in build/dev/tests/*/*_tests; do
+  seed=$((RANDOM % 99999 + 1))
+  echo "$program --gtest_random_seed=$seed"
+  QT_QPA_PLATFORM=offscreen "$program" --gtest_shuffle --gtest_repeat=20 --gtest_brief=1 \
+    --gtest_random_seed="$seed" \
+    --gtest_filter='-DeepTreeTest.IsWalkedToTheBottomInOrderUnderTheCommonOpenFileLimit'
 done
 
 echo "== package"

@@ -24,12 +24,12 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kScanTimerInterval{1000};
 constexpr const char* kTextCannotOpenFolder = "Не удалось открыть папку %1.";
 
 }  // namespace
 
-CScanDlg::CScanDlg(Prompter* prompter, Desktop* desktop)
+CScanDlg::CScanDlg(Prompter* prompter, Desktop* desktop,
+                   std::chrono::milliseconds scanTimerInterval)
     : prompter_(prompter != nullptr ? *prompter : defaultPrompter_),
       desktop_(desktop != nullptr ? *desktop : defaultDesktop_),
       controls_(RenderTemplate(*this, g_scanDialogTemplate)),
@@ -37,6 +37,7 @@ CScanDlg::CScanDlg(Prompter* prompter, Desktop* desktop)
       m_list(*controls_.Find<ResultsView>(IDC_RESULTS)),
       m_hIcon(ProgramIcon()),
       window_({*this, controls_, results_, m_list, m_progress, scanTimer_, prompter_}) {
+    scanTimer_.setInterval(scanTimerInterval);
     OnInitDialog();
 }
 
@@ -56,7 +57,6 @@ void CScanDlg::OnInitDialog() {
 
     m_list.SetResults(order_);
 
-    scanTimer_.setInterval(kScanTimerInterval);
     connect(&scanTimer_, &QTimer::timeout, this, &CScanDlg::OnTimer);
     connect(controls_.Find<QPushButton>(IDC_CHECK), &QPushButton::clicked, this,
             &CScanDlg::OnCheck);

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@
 class QProgressBar;
 class ResultsView;
 
+// One tick of the scan timer is one second on the scan time label.
+inline constexpr std::chrono::milliseconds kScanTimerInterval{1000};
+
 // The main window: the results list, the progress bar, the counters and the Check and About
 // buttons, rendered from IDD_SCAN_DIALOG. The scan g_scan reports to it and asks it. Closing it
 // in any way ends a running scan and waits for the worker before the window goes.
@@ -31,8 +35,9 @@ class CScanDlg : public QDialog {
   public:
     // `prompter` answers the questions and the folder browser; message boxes and the
     // platform's folder dialog when null. `desktop` opens folders in the file manager; Qt's
-    // desktop services when null.
-    explicit CScanDlg(Prompter* prompter = nullptr, Desktop* desktop = nullptr);
+    // desktop services when null. The tests tick the scan timer faster than once a second.
+    explicit CScanDlg(Prompter* prompter = nullptr, Desktop* desktop = nullptr,
+                      std::chrono::milliseconds scanTimerInterval = kScanTimerInterval);
     ~CScanDlg() override;
 
     void done(int result) override;

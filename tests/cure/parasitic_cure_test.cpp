@@ -1,4 +1,4 @@
-#include "cure/little_endian.h"
+#include "bytes/little_endian.h"
 #include "samples/dos_samples.h"
 #include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"

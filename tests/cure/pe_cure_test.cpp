@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "cure/little_endian.h"
+#include "bytes/little_endian.h"
 #include "platform/file_fault.h"
 #include "samples/pe_samples.h"
 #include "scan/program_texts.h"

@@ -20,7 +20,8 @@
 
 namespace testing_support {
 
-DialogFixture::DialogFixture() {
+DialogFixture::DialogFixture(std::chrono::milliseconds scanTimerInterval)
+    : dlg(&prompter, &desktop, scanTimerInterval) {
     dlg.show();
     dlg.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,15 +27,15 @@ class RecordingDesktop : public Desktop {
 };
 
 // A main window for a test: shown, active, answering through its own ScriptedPrompter and
-// RecordingDesktop.
+// RecordingDesktop, its scan timer ticking every `scanTimerInterval`.
 class DialogFixture {
   public:
-    DialogFixture();
+    explicit DialogFixture(std::chrono::milliseconds scanTimerInterval = kScanTimerInterval);
     ~DialogFixture();
 
     ScriptedPrompter prompter;
     RecordingDesktop desktop;
-    CScanDlg dlg{&prompter, &desktop};
+    CScanDlg dlg;
 };
 
 // The text of the control `id` (a label or a button).

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "platform/file_fault.h"
 #include "scan/scan_hold.h"
@@ -249,23 +251,38 @@ TEST_F(ScanFlowTest, ScanGoesOnBehindAboutBox) {
     EXPECT_EQ(ControlText(dlg, IDC_CHECKED), "200");
 }
 
-// The scan time counts on while the worker is held, and stops with the scan.
-TEST_F(ScanFlowTest, ScanTimerCountsSecondsUntilScanEnds) {
-    WriteCleanFiles(tree, kManyFiles);
+// A window whose scan timer ticks every few milliseconds, so that a test sees many ticks soon.
+class ScanTimerTest : public ::testing::Test, public DialogFixture {
+  protected:
+    static constexpr std::chrono::milliseconds kTick{5};
+
+    ScanTimerTest() : DialogFixture(kTick) {}
+
+    TempDir tree;
+};
+
+// The scan time counts the timer's ticks while the scan runs (here, while the worker waits at
+// its first file operation), and stops with the scan.
+TEST_F(ScanTimerTest, ScanTimeCountsTicksUntilScanEnds) {
+    tree.Write("a.exe", "MZ clean");
+    std::promise<void> letGo;
+    platform::SetFileFaultForTesting(
+        [goAhead = letGo.get_future().share(),
+         interfaceThread = std::this_thread::get_id()](platform::FileOp) {
+            if (std::this_thread::get_id() != interfaceThread) {
+                goAhead.wait_for(std::chrono::seconds(10));
+            }
+            return 0;
+        });
     StartScan(*this, tree.str());
-    while (HeldRows(dlg).empty()) {
-        ProcessEventsOnce();
-    }
-    g_scan.hold.Hold();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ControlText(dlg, IDC_TIME) != "1" && std::chrono::steady_clock::now() < deadline) {
-        ProcessEventsOnce();
-    }
-    g_scan.hold.Release();
-    EXPECT_EQ(ControlText(dlg, IDC_TIME), "1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ControlText(dlg, IDC_TIME).toInt() >= 3; }, 10000))
+        << "the scan time stayed at " << ControlText(dlg, IDC_TIME).toStdString();
+    letGo.set_value();
     WaitForScanEnd(dlg);
+    platform::SetFileFaultForTesting(nullptr);
     const QString atEnd = ControlText(dlg, IDC_TIME);
-    QTest::qWait(1500);
+    EXPECT_EQ(atEnd, QString::number(g_nSeconds.load()));
+    QTest::qWait(static_cast<int>(20 * kTick.count()));
     EXPECT_EQ(ControlText(dlg, IDC_TIME), atEnd);
 }
 
