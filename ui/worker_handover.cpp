@@ -53,12 +53,8 @@ void WorkerHandover::WakeLocked(bool now) {
     // One wake-up serves a whole run of posted calls; a waiting caller needs one at once.
     if (now ? !wakePosted_ : !(tickPending_ || wakePosted_)) {
         (now ? wakePosted_ : tickPending_) = true;
-        PostWakeEvent();
+        QCoreApplication::postEvent(this, new QEvent(WakeEventType()));
     }
-}
-
-void WorkerHandover::PostWakeEvent() {
-    QCoreApplication::postEvent(this, new QEvent(WakeEventType()));
 }
 
 bool WorkerHandover::event(QEvent* event) {
