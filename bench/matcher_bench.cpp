@@ -12,7 +12,6 @@
 
 #include "engine/candidate_filter.h"
 #include "engine/matcher.h"
-#include "engine/prefetched_match.h"
 #include "engine/scan_file.h"
 #include "engine/signatures.h"
 
@@ -95,41 +94,6 @@ void MatchStream(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
-// Files of range(0) bytes one after the other, each read as from the page cache: copied out of a
-// source far larger than the caches, in the blocks that `match` asks for. Either way of reading
-// a file against the other tells from what size on reading ahead pays.
-void MatchFiles(benchmark::State& state,
-                int (*match)(const engine::BlockReader&, std::size_t,
-                             const engine::CandidateFilter&),
-                std::size_t blockSize) {
-    const std::size_t fileSize = static_cast<std::size_t>(state.range(0));
-    const Bytes& source = Content(std::size_t{256} << 20);
-    std::size_t start = 0;
-    for (auto _ : state) {
-        if (start + fileSize > source.size()) {
-            start = 0;
-        }
-        std::size_t pos = start;
-        const std::size_t end = start + fileSize;
-        auto read = [&source, &pos, end](std::uint8_t* dest, std::size_t size) {
-            const std::size_t n = std::min(size, end - pos);
-            std::memcpy(dest, source.data() + pos, n);
-            pos += n;
-            return static_cast<std::ptrdiff_t>(n);
-        };
-        benchmark::DoNotOptimize(match(read, blockSize, engine::FastestFilter()));
-        start = end;
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fileSize));
-}
-
-void FileSizes(benchmark::internal::Benchmark* b) {
-    for (std::int64_t kib = 256; kib <= 16384; kib *= 2) {
-        b->Arg(kib << 10);
-    }
-    b->UseRealTime();
-}
-
 // One block, as the scanner sees it right after a read (in cache), and a buffer far larger
 // than the caches.
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -149,12 +113,6 @@ int main(int argc, char** argv) {
             ->Apply(Sizes);
     }
     benchmark::RegisterBenchmark("MatchStream/dispatched", MatchStream)->Apply(Sizes);
-    benchmark::RegisterBenchmark("MatchFiles/in-turn", MatchFiles, engine::MatchStream,
-                                 engine::kScanBlockSize)
-        ->Apply(FileSizes);
-    benchmark::RegisterBenchmark("MatchFiles/read-ahead", MatchFiles, engine::MatchPrefetched,
-                                 engine::kPrefetchBlockSize)
-        ->Apply(FileSizes);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

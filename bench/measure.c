@@ -1,5 +1,6 @@
-// Runs a command with its output thrown away and prints its wall time in seconds and its
-// memory peak (maximum resident set) in KiB: "SECONDS KIB".
+// Runs a command with its output thrown away and prints its wall time in seconds, its memory
+// peak (maximum resident set) in KiB and its processor time (user and system) in seconds:
+// "SECONDS KIB CPU-SECONDS".
 //
 //   measure COMMAND [ARGS...]
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     }
     const double seconds =
         (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9;
-    printf("%.6f %ld\n", seconds, usage.ru_maxrss);
+    const double cpu = (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    printf("%.6f %ld %.6f\n", seconds, usage.ru_maxrss, cpu);
     return 0;
 }

@@ -3,15 +3,22 @@
 # whole, nothing matched) on two synthetic corpora, side by side in one run:
 #   large  32 program-like files of 32 MiB (1 GiB) in one folder
 #   small  100,000 files of 4 KiB in 1,000 folders
-# Each command runs once to warm the page cache, then RUNS times (default 5); the best time
-# counts. Also shows each command's memory peak, which must not grow with the corpus.
+# Each command runs once to warm the page cache, then RUNS times (default 5), the two in turn;
+# the best wall time counts, and the least processor time (user and system) is shown beside
+# it. Also shows each command's memory peak, which must not grow with the corpus.
+# Runs in the conditions of bench/conditions.sh (CONDITIONS="quiet busy pinned" by default:
+# idle, the other processor kept busy, both on one busy processor); the target holds quiet,
+# the other two show what a busy machine costs. The load average beside each condition says
+# how quiet the machine was.
 # Last, the walk alone (the counting pass, bench/walk_bench.cpp) over the small corpus: a
 # change to the walk must not make it slower by more than 3%; on a shared machine compare it
 # before and after interleaved, or by instruction counts (valgrind --tool=callgrind).
 #
 #   bench/scan_bench.sh [WORKDIR]      (corpus in WORKDIR, default build/bench-corpus; reused)
+#   CONDITIONS=quiet RUNS=9 bench/scan_bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/conditions.sh
 
 work="${1:-build/bench-corpus}"
 runs="${RUNS:-5}"
@@ -44,32 +51,51 @@ make_corpus() {  # KIND ARGS...: makes the corpus of that kind once, kept for la
 make_corpus large 32 32
 make_corpus small 1000 100 4096
 
-best_of() {  # COMMAND...: prints "best-seconds peak-KiB" over the timed runs
-    "$measure" "$@" >/dev/null
-    local i
+# COMMAND-A -- COMMAND-B: runs both in turn, prints "A-best-s A-cpu-s A-peak-KiB" then the same
+# for B on a second line.
+paired() {
+    local a=() b=() i
+    while [ "$1" != -- ]; do a+=("$1"); shift; done
+    shift
+    b=("$@")
+    "${pin[@]}" "$measure" "${a[@]}" >/dev/null
+    "${pin[@]}" "$measure" "${b[@]}" >/dev/null
     for ((i = 0; i < runs; i++)); do
-        "$measure" "$@"
-    done | awk 'NR == 1 || $1 < best { best = $1 } $2 > peak { peak = $2 }
-                END { printf "%.3f %d\n", best, peak }'
+        echo "a $("${pin[@]}" "$measure" "${a[@]}")"
+        echo "b $("${pin[@]}" "$measure" "${b[@]}")"
+    done | awk '{ k = $1; if (!(k in best) || $2 < best[k]) best[k] = $2
+                  if (!(k in cpu) || $4 < cpu[k]) cpu[k] = $4
+                  if ($3 > peak[k]) peak[k] = $3 }
+                END { printf "%.3f %.3f %d\n%.3f %.3f %d\n", best["a"], cpu["a"], peak["a"],
+                      best["b"], cpu["b"], peak["b"] }'
 }
 
-printf '%-7s %10s %10s %7s %12s %12s\n' corpus "floor s" "scan s" ratio "floor KiB" "scan KiB"
+printf '%-9s %-7s %6s %8s %8s %8s %8s %7s %10s %10s\n' condition corpus load "floor s" \
+    "scan s" "floor cpu" "scan cpu" ratio "floor KiB" "scan KiB"
 verdict=0
-for corpus in large small; do
-    read -r floor_s floor_kib < <(best_of "$floor" "$work/$corpus")
-    read -r scan_s scan_kib < <(best_of "$scanner" "$work/$corpus")
-    ratio=$(awk -v a="$scan_s" -v b="$floor_s" 'BEGIN { printf "%.2f", a / b }')
-    printf '%-7s %10s %10s %6sx %12s %12s\n' \
-        "$corpus" "$floor_s" "$scan_s" "$ratio" "$floor_kib" "$scan_kib"
-    if awk -v r="$ratio" -v t="$target_ratio" 'BEGIN { exit !(r > t) }'; then
-        verdict=1
-    fi
+for condition in "${conditions[@]}"; do
+    start_load "$condition"
+    for corpus in large small; do
+        {
+            read -r floor_s floor_cpu floor_kib
+            read -r scan_s scan_cpu scan_kib
+        } < <(paired "$floor" "$work/$corpus" -- "$scanner" "$work/$corpus")
+        ratio=$(awk -v a="$scan_s" -v b="$floor_s" 'BEGIN { printf "%.2f", a / b }')
+        printf '%-9s %-7s %6s %8s %8s %8s %8s %6sx %10s %10s\n' "$condition" "$corpus" \
+            "$(load_average)" "$floor_s" "$scan_s" "$floor_cpu" "$scan_cpu" "$ratio" \
+            "$floor_kib" "$scan_kib"
+        if [ "$condition" = quiet ] &&
+            awk -v r="$ratio" -v t="$target_ratio" 'BEGIN { exit !(r > t) }'; then
+            verdict=1
+        fi
+    done
+    stop_load
 done
 read -r walk_s walk_count < <("$bin/bench/walk_bench" "$work/small" "$((runs * 4))")
 printf 'walk alone over the small corpus: %s s for %s candidates (best of %d)\n' \
     "$walk_s" "$walk_count" "$((runs * 4))"
 if [ "$verdict" -ne 0 ]; then
-    echo "talmoro-scan is slower than ${target_ratio}x the I/O floor on at least one corpus."
+    echo "talmoro-scan is slower than ${target_ratio}x the I/O floor on at least one corpus, quiet."
     exit 1
 fi
-echo "talmoro-scan is within ${target_ratio}x the I/O floor on both corpora."
+echo "talmoro-scan is within ${target_ratio}x the I/O floor on both corpora, quiet."

@@ -1,15 +1,18 @@
 // Times scans of the real main window, headless: each tree given is chosen in the folder
 // browser, the Check button is pressed, and the clock runs until the worker has returned.
-// Prints one line a tree: files, seconds, microseconds a file, the seconds until the first row
+// Prints one line a tree: files, seconds, processor seconds (user and system, all threads),
+// microseconds a file, the seconds until the first row
 // (the counting pass), and the time a file over the first 10,000 rows and over the rows after
 // them, which must stay alike as the list grows.
 //
 //   ui_bench TREE...   (UI_BENCH_SORT=1: also the time to sort each tree's rows by path and by
 //                       status, and to return to walk order)
+#include <sys/resource.h>
 #include <QApplication>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
+
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -36,6 +39,14 @@ class TreePrompter : public Prompter {
 
     std::string tree;
 };
+
+// Processor time (user and system) of every thread of the process so far.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -64,15 +75,17 @@ void TimeScan(CScanDlg& dlg, TreePrompter& prompter, const char* tree) {
             loop.quit();
         }
     });
+    const double cpuStart = CpuSeconds();
     const Clock::time_point start = Clock::now();
     dlg.Controls().Find<QPushButton>(IDC_CHECK)->click();
     poll.start();
     loop.exec();
     const Clock::time_point end = Clock::now();
+    const double cpu = CpuSeconds() - cpuStart;
 
     const std::size_t files = dlg.Results().HeldRows();
-    std::printf("%s files=%zu seconds=%.3f us_per_file=%.2f", tree, files, Seconds(end - start),
-                MicrosecondsPerFile(end - start, files));
+    std::printf("%s files=%zu seconds=%.3f cpu_seconds=%.3f us_per_file=%.2f", tree, files,
+                Seconds(end - start), cpu, MicrosecondsPerFile(end - start, files));
     if (firstRow != Clock::time_point{}) {
         std::printf(" count_seconds=%.3f", Seconds(firstRow - start));
     }

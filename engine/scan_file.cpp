@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "engine/matcher.h"
-#include "engine/prefetched_match.h"
 
 namespace {
 
@@ -52,9 +51,6 @@ int ScanSized(int fd, std::uint64_t fileSize, const std::atomic<bool>* running) 
             }
         }
     };
-    if (fileSize >= engine::PrefetchThreshold()) {
-        return engine::MatchPrefetched(read);
-    }
     return engine::MatchStream(read);
 }
 

@@ -33,7 +33,8 @@ DialogScanWindow::DialogScanWindow(Controls controls)
     : controls_(controls),
       progress_(controls.progress),
       lastFolder_(QFile::encodeName(QDir::homePath()).toStdString()),
-      interfaceThread_(std::this_thread::get_id()) {
+      interfaceThread_(std::this_thread::get_id()),
+      handover_(kDisplayInterval) {
     displayTimer_.setSingleShot(true);
     displayTimer_.setInterval(kDisplayInterval);
     QObject::connect(&displayTimer_, &QTimer::timeout, [this] { ShowFileUpdates(); });
@@ -88,7 +89,7 @@ void DialogScanWindow::DeleteAllItems() {
 }
 
 void DialogScanWindow::AddFileResult(const FileUpdate& update) {
-    Apply([&] {
+    ApplyLater([this, update] {
         progress_.Hold(update.progressPos);
         controls_.results.Append(update.row);
         if (update.infected) {
@@ -100,7 +101,7 @@ void DialogScanWindow::AddFileResult(const FileUpdate& update) {
 }
 
 void DialogScanWindow::AddFolderResult(const RowRef& row) {
-    Apply([&] {
+    ApplyLater([this, row] {
         controls_.results.Append(row);
         ShowFileUpdatesSoon();
     });

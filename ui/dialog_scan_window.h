@@ -19,8 +19,10 @@ class ResultsModel;
 class ResultsView;
 
 // The main window's controls as the scan sees them. Calls from the interface thread change the
-// controls at once; calls from the worker are handed over to the interface thread, and the
-// worker waits until they have been carried out.
+// controls at once; calls from the worker are handed over to the interface thread in their
+// order. The worker waits until its call has been carried out, except for a file's update (its
+// row, progress and counters), which it hands over and leaves: the interface thread takes the
+// updates in at display rate, all at once.
 //
 // A file's update (its row, the progress and the two file counters) is taken at once but shown
 // at display rate, all in one repaint: in a scan of small files the controls would otherwise
@@ -66,20 +68,32 @@ class DialogScanWindow : public ScanReport, public WindowRequests {
 
   private:
     // Runs `change` on the interface thread and returns its result (a default one once the
-    // window is closing and the call came from the worker).
+    // window is closing and the call came from the worker). On the interface thread it runs
+    // after every update the worker has handed over so far.
     template <typename F>
     auto Apply(F&& change) {
         using Result = decltype(change());
         if (std::this_thread::get_id() == interfaceThread_) {
+            handover_.Drain();
             return change();
         }
         if constexpr (std::is_void_v<Result>) {
-            handover_.Call(change);
+            handover_.Call([&] { change(); });
         } else {
             Result result{};
-            auto keep = [&] { result = change(); };
-            handover_.Call(keep);
+            handover_.Call([&] { result = change(); });
             return result;
+        }
+    }
+    // Like Apply, but the worker goes on without waiting for `change`, which it must hand over
+    // whole (by value): for a file's update, held for the next display tick anyway.
+    template <typename F>
+    void ApplyLater(F change) {
+        if (std::this_thread::get_id() == interfaceThread_) {
+            handover_.Drain();
+            change();
+        } else {
+            handover_.Post(std::move(change));
         }
     }
 

@@ -1,80 +1,73 @@
 #pragma once
 
 #include <QObject>
-#include <atomic>
+#include <QTimer>
 #include <chrono>
-#include <cstdint>
-#include <memory>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
 #include <mutex>
 
-// How long each side of a WorkerHandover waits actively before it sleeps or yields.
-struct HandoverTiming {
-    // The interface thread waits this long for the next call before it goes back to its
-    // event loop; a worker that calls again within it is served without a wake-up.
-    std::chrono::nanoseconds interfaceSpin = std::chrono::microseconds(200);
-    // A caller waits this long for its call to be carried out before it sleeps.
-    std::chrono::nanoseconds workerSpin = std::chrono::microseconds(200);
-    // The longest run of calls the interface thread carries out at once: it then paints and
-    // takes input before it serves the next ones.
-    std::chrono::nanoseconds drainBudget = std::chrono::milliseconds(8);
-};
-
 // Carries calls from other threads over to the thread this object lives in (the interface
-// thread), and lets each caller go on only once its call has been carried out.
+// thread), and carries them out there one at a time, in the order they were made.
 //
-// Waking a sleeping thread costs far more than a file's update, so while calls come fast
-// neither side sleeps: the interface thread carries out a run of calls, waiting a moment for
-// each next one, and a caller waits a moment for its call before it sleeps. The interface
-// thread is woken by an event posted to it, so calls are carried out in any event loop of that
-// thread, modal ones included.
+// A scan of small files makes a call for every file, and waking the interface thread costs far
+// more than carrying out such a call: so a caller may Post() a call and go on at once, and the
+// interface thread carries out what has been posted in one run at display rate. A call whose
+// result the caller needs, or that must not be overtaken by what the caller does next, is made
+// with Call(), which carries out the queue at once and returns when the call has run. The
+// interface thread is woken by an event posted to it and by a timer of its own, so calls are
+// carried out in any event loop of that thread, modal ones included.
 class WorkerHandover : public QObject {
   public:
-    explicit WorkerHandover(HandoverTiming timing = HandoverTiming());
+    // Posted calls wait at most about `interval` for the interface thread. Once `maxQueued`
+    // calls wait, a caller's Post() waits like Call(): a worker far ahead of the interface
+    // thread would otherwise fill the memory and delay what it shows.
+    explicit WorkerHandover(std::chrono::milliseconds interval, std::size_t maxQueued = 65536);
     WorkerHandover(const WorkerHandover&) = delete;
     WorkerHandover& operator=(const WorkerHandover&) = delete;
     // Every caller must have returned by now.
     ~WorkerHandover() override;
 
-    // Runs `task()` on the interface thread and returns when it has run; returns at once,
-    // without running it, once Close() has been called. Calls from several threads are carried
-    // out one at a time, each caller's in its own order. Never call it from the interface
-    // thread itself.
-    template <typename F>
-    void Call(F& task) {
-        Run(Task{&Invoke<F>, const_cast<void*>(static_cast<const void*>(std::addressof(task)))});
-    }
-
-    // Interface thread: from now on calls are dropped, the one waiting included.
+    // Queues `call` and returns, mostly at once; dropped once Close() has been called. Never
+    // call it from the interface thread.
+    void Post(std::function<void()> call);
+    // Queues `call` and returns when it has run; returns without running it once Close() has
+    // been called. Never call it from the interface thread.
+    void Call(std::function<void()> call);
+    // Interface thread: carries out the calls queued so far, so that what it does next comes
+    // after them.
+    void Drain();
+    // Interface thread: from now on calls are dropped, those queued and waiting included.
     void Close();
 
   protected:
     bool event(QEvent* event) override;
 
   private:
-    struct Task {
-        void (*run)(void*);
-        void* context;
+    struct Queued {
+        std::function<void()> run;
+        // The waiting caller's flag, set once the call has run; null for a posted call.
+        bool* ran;
     };
-    template <typename F>
-    static void Invoke(void* task) {
-        (*static_cast<F*>(task))();
-    }
 
-    void Run(Task task);
-    void WaitForCompletion(std::uint32_t ticket);
-    void Drain();
-    void CarryOut();
-    void Complete();
-    void PostWake();
+    void Queue(std::function<void()> call, bool wait);
+    // With the mutex held: makes sure that something carries out what is queued. (Posting the
+    // event uses a lock inside Qt that ThreadSanitizer cannot see; its suppression names this
+    // function.)
+    void WakeLocked(bool now);
 
-    const HandoverTiming timing_;
-    // One caller at a time owns task_.
-    std::mutex callers_;
-    // Written by the caller before it sets kRequest, read by the interface thread after it has
-    // seen kRequest.
-    Task task_{};
-    // kRequest | kDraining | kWakePosted | kClosed, see the source.
-    std::atomic<std::uint32_t> state_{0};
-    // Counts the calls carried out (or dropped); a caller waits for it to move on.
-    std::atomic<std::uint32_t> completed_{0};
+    const std::size_t maxQueued_;
+    QTimer displayTick_;
+    std::mutex mutex_;
+    std::condition_variable ran_;
+    std::deque<Queued> queue_;
+    // Calls in the queue whose callers wait.
+    std::size_t waiting_ = 0;
+    // The display tick, or an event that starts it, is on its way.
+    bool tickPending_ = false;
+    // An event that carries out the queue at once is on its way.
+    bool wakePosted_ = false;
+    bool closed_ = false;
 };

@@ -11,12 +11,10 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
-#include <limits>
 #include <thread>
 #include <vector>
 
 #include "engine/matcher.h"
-#include "engine/prefetched_match.h"
 #include "engine/signatures.h"
 #include "tests/support/temp_dir.h"
 
@@ -41,24 +39,6 @@ std::size_t OpenDescriptorCount() {
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
-// Files from this size on are read ahead for as long as it lives.
-class ScopedPrefetchThreshold {
-  public:
-    explicit ScopedPrefetchThreshold(std::uint64_t bytes) : saved_(engine::PrefetchThreshold()) {
-        engine::SetPrefetchThreshold(bytes);
-    }
-    ~ScopedPrefetchThreshold() { engine::SetPrefetchThreshold(saved_); }
-    ScopedPrefetchThreshold(const ScopedPrefetchThreshold&) = delete;
-    ScopedPrefetchThreshold& operator=(const ScopedPrefetchThreshold&) = delete;
-
-  private:
-    std::uint64_t saved_;
-};
-
-// Every file read ahead, and none.
-constexpr std::uint64_t kAlwaysAhead = 0;
-constexpr std::uint64_t kNeverAhead = std::numeric_limits<std::uint64_t>::max();
-
 class ScanFileTest : public ::testing::Test {
   protected:
     TempDir dir;
@@ -66,7 +46,6 @@ class ScanFileTest : public ::testing::Test {
 
 TEST_F(ScanFileTest, ReadsRegularFilesAcrossBlocksToTheirEnd) {
     constexpr std::size_t kBlock = engine::kScanBlockSize;
-    constexpr std::size_t kAhead = engine::kPrefetchBlockSize;
     struct Case {
         const char* name;
         Bytes bytes;
@@ -80,20 +59,17 @@ TEST_F(ScanFileTest, ReadsRegularFilesAcrossBlocksToTheirEnd) {
         {"ends-with-it.exe", WithSignature(kBlock + 20, 5, kBlock), 5},
         {"ends-at-block.exe", WithSignature(kBlock, 1, kBlock - 20), 1},
         {"cut-at-end.com", WithSignature(kBlock + 19, 5, kBlock), SCAN_CLEAN},
-        // Far enough that the buffers of the read-ahead have all been used and refilled.
-        {"late-clean.exe", Bytes(9 * kAhead + 77, 0x90), SCAN_CLEAN},
-        {"late-straddles.exe", WithSignature(9 * kAhead, 2, 7 * kAhead - 9), 2},
-        {"late-ends-with-it.com", WithSignature(8 * kAhead + 23, 3, 8 * kAhead), 3},
+        // Many blocks in: what is carried from block to block does not pile up.
+        {"late-clean.exe", Bytes(9 * kBlock + 77, 0x90), SCAN_CLEAN},
+        {"late-straddles.exe", WithSignature(9 * kBlock, 2, 7 * kBlock - 9), 2},
+        {"late-ends-with-it.com", WithSignature(8 * kBlock + 23, 3, 8 * kBlock), 3},
     };
-    for (const std::uint64_t threshold : {kNeverAhead, kAlwaysAhead}) {
-        const ScopedPrefetchThreshold ahead(threshold);
-        const std::size_t descriptors = OpenDescriptorCount();
-        for (const Case& c : cases) {
-            const fs::path file = dir.Write(c.name, c.bytes);
-            EXPECT_EQ(ScanFile(file.string()), c.expected) << c.name << ", threshold " << threshold;
-        }
-        EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    const std::size_t descriptors = OpenDescriptorCount();
+    for (const Case& c : cases) {
+        const fs::path file = dir.Write(c.name, c.bytes);
+        EXPECT_EQ(ScanFile(file.string()), c.expected) << c.name;
     }
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 TEST_F(ScanFileTest, WhatIsNotARegularFileIsAnAccessErrorAndNeverBlocks) {
@@ -133,21 +109,17 @@ platform::FileId IdOf(const fs::path& file) {
     return platform::FileIdOf(st);
 }
 
-// Once the scan is no longer running, the file reads no further and counts as unreadable,
-// whichever way it is read.
+// Once the scan is no longer running, the file reads no further and counts as unreadable.
 TEST_F(ScanFileTest, StoppedScanStopsReadingAndCountsAsAccessError) {
     const fs::path file = dir.Write(
         "prog.exe", WithSignature(engine::kScanBlockSize * 3, 4, engine::kScanBlockSize * 2));
     const SeenFile seen{IdOf(file)};
     const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
-    for (const std::uint64_t threshold : {kNeverAhead, kAlwaysAhead}) {
-        const ScopedPrefetchThreshold ahead(threshold);
-        std::atomic<bool> running{true};
-        EXPECT_EQ(ScanSeenFile(folder, "prog.exe", seen, nullptr, &running), 4);
-        running = false;
-        EXPECT_EQ(ScanSeenFile(folder, "prog.exe", seen, nullptr, &running), SCAN_ACCESS_ERROR);
-    }
+    std::atomic<bool> running{true};
+    EXPECT_EQ(ScanSeenFile(folder, "prog.exe", seen, nullptr, &running), 4);
+    running = false;
+    EXPECT_EQ(ScanSeenFile(folder, "prog.exe", seen, nullptr, &running), SCAN_ACCESS_ERROR);
     close(folder);
 }
 
@@ -191,27 +163,24 @@ TEST_F(ScanFileTest, GrowingFileIsReadToItsSizeWhenOpened) {
     constexpr std::uint64_t kSize = 64 << 20;
     const fs::path file = dir.Write("growing.exe", Bytes());
     const Bytes tail = WithSignature(engine::kScanBlockSize, 2, 100);
-    for (const std::uint64_t threshold : {kNeverAhead, kAlwaysAhead}) {
-        const ScopedPrefetchThreshold ahead(threshold);
-        fs::resize_file(file, kSize);
-        const int watch = inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, file.c_str(), IN_ACCESS), 0);
-        std::thread writer([&] {
-            // The first read comes after the size was taken.
-            alignas(inotify_event) char event[sizeof(inotify_event) + NAME_MAX + 1];
-            EXPECT_GT(read(watch, event, sizeof event), 0);
-            const int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-            for (int i = 0; i < 64; ++i) {
-                EXPECT_EQ(write(fd, tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
-            }
-            close(fd);
-        });
-        EXPECT_EQ(ScanFile(file.string()), SCAN_CLEAN) << "threshold " << threshold;
-        writer.join();
-        close(watch);
-        EXPECT_GT(fs::file_size(file), kSize);
-    }
+    fs::resize_file(file, kSize);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, file.c_str(), IN_ACCESS), 0);
+    std::thread writer([&] {
+        // The first read comes after the size was taken.
+        alignas(inotify_event) char event[sizeof(inotify_event) + NAME_MAX + 1];
+        EXPECT_GT(read(watch, event, sizeof event), 0);
+        const int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        for (int i = 0; i < 64; ++i) {
+            EXPECT_EQ(write(fd, tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
+        }
+        close(fd);
+    });
+    EXPECT_EQ(ScanFile(file.string()), SCAN_CLEAN);
+    writer.join();
+    close(watch);
+    EXPECT_GT(fs::file_size(file), kSize);
 }
 
 }  // namespace

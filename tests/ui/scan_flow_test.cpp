@@ -167,7 +167,10 @@ TEST_F(ScanFlowTest, StopAnsweredOkMidScanKeepsRowsSoFar) {
     while (HeldRows(dlg).empty()) {
         ProcessEventsOnce();
     }
-    const std::size_t atQuestion = HeldRows(dlg).size();
+    // The worker's updates reach the list at display rate: count the rows when the question
+    // is up, when the list has caught up with the held worker.
+    std::size_t atQuestion = 0;
+    prompter.OnQuestion([&] { atQuestion = HeldRows(dlg).size(); });
     prompter.QueueAnswer(true);
     testing_support::ClickCheck(dlg);
     ASSERT_EQ(prompter.questions.size(), 1u);

@@ -1,3 +1,5 @@
+#include "ui/worker_handover.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,13 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "ui/worker_handover.h"
-
 namespace {
 
-using std::chrono::microseconds;
 using std::chrono::milliseconds;
-using std::chrono::nanoseconds;
 using Clock = std::chrono::steady_clock;
 
 // Keeps the interface thread's event loop going until `done` holds; false on a time-out, which
@@ -32,56 +30,65 @@ bool ProcessEventsUntil(Done done, std::chrono::seconds limit = std::chrono::sec
     return true;
 }
 
-struct TimingCase {
+struct QueueCase {
     const char* name;
-    HandoverTiming timing;
+    std::chrono::milliseconds interval;
+    std::size_t maxQueued;
 };
 
 // Names the case in test listings.
-void PrintTo(const TimingCase& c, std::ostream* out) {
+void PrintTo(const QueueCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-// Without spins every call needs a wake-up, and without a budget every run ends after one call:
-// the paths past the end of a spin and past the budget are taken all the time.
-const TimingCase kTimings[] = {
-    {"Default", HandoverTiming()},
-    {"NoSpin", HandoverTiming{nanoseconds(0), nanoseconds(0), milliseconds(8)}},
-    {"NoBudget", HandoverTiming{microseconds(50), microseconds(50), nanoseconds(0)}},
-    {"ShortSpins", HandoverTiming{microseconds(2), microseconds(2), microseconds(20)}},
+// A queue of one makes nearly every posted call wait, as a worker far ahead of the window does.
+const QueueCase kQueues[] = {
+    {"Default", milliseconds(20), 65536},
+    {"NoInterval", milliseconds(0), 65536},
+    {"QueueOfOne", milliseconds(20), 1},
 };
 
-class HandoverTimingTest : public ::testing::TestWithParam<TimingCase> {};
+class HandoverQueueTest : public ::testing::TestWithParam<QueueCase> {};
 
-// Several callers, each pausing at random for about as long as the spins last, so that calls
-// keep arriving just as the other side stops waiting for them.
-TEST_P(HandoverTimingTest, EveryCallRunsOnInterfaceThreadInItsCallersOrder) {
-    WorkerHandover handover(GetParam().timing);
+// Several callers post and call at random. Every call runs on the interface thread, each
+// caller's in the order it made them; and when a Call() returns, every call its caller made
+// before has run too.
+TEST_P(HandoverQueueTest, EveryCallRunsOnInterfaceThreadInItsCallersOrder) {
+    WorkerHandover handover(GetParam().interval, GetParam().maxQueued);
     constexpr int kCallers = 3;
-    constexpr int kCallsEach = 2000;
+    constexpr int kCallsEach = 3000;
     const std::thread::id interfaceThread = std::this_thread::get_id();
     std::vector<std::vector<int>> seen(kCallers);  // touched on the interface thread only
-    int offThread = 0;
+    std::vector<std::atomic<int>> ranCount(kCallers);
+    std::atomic<int> offThread{0};
+    std::atomic<int> callsOvertaken{0};
     std::atomic<int> finished{0};
 
     std::vector<std::thread> callers;
     for (int c = 0; c < kCallers; ++c) {
         callers.emplace_back([&, c] {
+            const auto me = static_cast<std::size_t>(c);
             std::mt19937 random(static_cast<unsigned>(c));
-            std::uniform_int_distribution<int> pause(0, 6);
+            std::uniform_int_distribution<int> kind(0, 9);
             for (int i = 0; i < kCallsEach; ++i) {
-                auto record = [&] {
-                    seen[static_cast<std::size_t>(c)].push_back(i);
+                auto record = [&, me, i] {
+                    seen[me].push_back(i);
+                    ++ranCount[me];
                     if (std::this_thread::get_id() != interfaceThread) {
                         ++offThread;
                     }
                 };
-                handover.Call(record);
-                const int p = pause(random);
-                if (p > 0) {
-                    std::this_thread::sleep_for(microseconds(p * 20));
+                if (kind(random) == 0) {
+                    handover.Call(record);
+                    if (ranCount[me] != i + 1) {
+                        ++callsOvertaken;
+                    }
+                } else {
+                    handover.Post(record);
                 }
             }
+            // The last call waits, so that everything posted has run once it returns.
+            handover.Call([] {});
             ++finished;
         });
     }
@@ -94,6 +101,7 @@ TEST_P(HandoverTimingTest, EveryCallRunsOnInterfaceThreadInItsCallersOrder) {
     }
     ASSERT_TRUE(allDone) << "a call was never carried out";
     EXPECT_EQ(offThread, 0);
+    EXPECT_EQ(callsOvertaken, 0);
     for (const std::vector<int>& calls : seen) {
         ASSERT_EQ(calls.size(), static_cast<std::size_t>(kCallsEach));
         for (int i = 0; i < kCallsEach; ++i) {
@@ -102,13 +110,47 @@ TEST_P(HandoverTimingTest, EveryCallRunsOnInterfaceThreadInItsCallersOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Timings, HandoverTimingTest, ::testing::ValuesIn(kTimings),
+INSTANTIATE_TEST_SUITE_P(Queues, HandoverQueueTest, ::testing::ValuesIn(kQueues),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Posting never waits for the interface thread while the queue has room: the calls are all
+// queued while it takes no events, and run once it does.
+TEST(WorkerHandoverTest, PostReturnsBeforeTheCallRuns) {
+    WorkerHandover handover(milliseconds(0));
+    int ran = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i) {
+            handover.Post([&] { ++ran; });
+        }
+    });
+    worker.join();
+    EXPECT_EQ(ran, 0);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ran == 100; }));
+}
+
+// What the interface thread does after Drain() comes after every call posted before it,
+// without a turn of the event loop.
+TEST(WorkerHandoverTest, DrainCarriesOutWhatWasPosted) {
+    WorkerHandover handover(milliseconds(20));
+    std::vector<int> order;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i) {
+            handover.Post([&order, i] { order.push_back(i); });
+        }
+    });
+    worker.join();
+    handover.Drain();
+    order.push_back(100);
+    ASSERT_EQ(order.size(), 101u);
+    for (int i = 0; i <= 100; ++i) {
+        EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+    }
+}
 
 // A modal dialog runs an event loop of its own, nested in the caller's; the worker's calls
 // must go on there, or the worker and a question on screen would wait for each other.
 TEST(WorkerHandoverTest, CallsGoOnInsideModalDialog) {
-    WorkerHandover handover;
+    WorkerHandover handover(milliseconds(20), 16);
     QDialog modal;
     std::atomic<bool> modalUp{false};
     int carriedOut = 0;
@@ -119,11 +161,13 @@ TEST(WorkerHandoverTest, CallsGoOnInsideModalDialog) {
             std::this_thread::sleep_for(milliseconds(1));
         }
         for (int i = 0; i < 2000; ++i) {
-            auto count = [&] { ++carriedOut; };
-            handover.Call(count);
+            if (i % 100 == 0) {
+                handover.Call([&] { ++carriedOut; });
+            } else {
+                handover.Post([&] { ++carriedOut; });
+            }
         }
-        auto close = [&] { modal.accept(); };
-        handover.Call(close);
+        handover.Call([&] { modal.accept(); });
     });
     QTimer::singleShot(std::chrono::seconds(60), &modal, &QDialog::reject);
     const int result = modal.exec();
@@ -132,10 +176,39 @@ TEST(WorkerHandoverTest, CallsGoOnInsideModalDialog) {
     EXPECT_EQ(carriedOut, 2000);
 }
 
-// Between two runs of calls the interface thread paints and takes input: a worker that calls
-// without pause must not starve the event loop.
+// A call that opens a modal dialog runs the event loop again: the calls queued behind it are
+// carried out there, still in order, and none twice.
+TEST(WorkerHandoverTest, CallsBehindAModalCallRunInOrder) {
+    WorkerHandover handover(milliseconds(0));
+    std::vector<int> order;
+    QDialog modal;
+    std::thread worker([&] {
+        handover.Post([&] {
+            order.push_back(0);
+            QTimer::singleShot(0, &modal, [&] {
+                // Everything posted behind this call has been queued by now.
+                ProcessEventsUntil([&] { return order.size() == 51; });
+                modal.accept();
+            });
+            modal.exec();
+        });
+        for (int i = 1; i <= 50; ++i) {
+            handover.Post([&order, i] { order.push_back(i); });
+        }
+        handover.Call([] {});
+    });
+    EXPECT_TRUE(ProcessEventsUntil([&] { return order.size() == 51 && !modal.isVisible(); }));
+    worker.join();
+    ASSERT_EQ(order.size(), 51u);
+    for (int i = 0; i <= 50; ++i) {
+        EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+    }
+}
+
+// A worker that posts without pause must not starve the event loop: between runs of calls the
+// interface thread paints and takes input.
 TEST(WorkerHandoverTest, EventLoopKeepsTurningWhileFlooded) {
-    WorkerHandover handover;
+    WorkerHandover handover(milliseconds(0), 1024);
     std::atomic<int> ticks{0};
     QTimer timer;
     timer.setInterval(milliseconds(2));
@@ -146,8 +219,7 @@ TEST(WorkerHandoverTest, EventLoopKeepsTurningWhileFlooded) {
     std::atomic<long> calls{0};
     std::thread worker([&] {
         while (!stop) {
-            auto count = [&] { ++calls; };
-            handover.Call(count);
+            handover.Post([&] { ++calls; });
         }
     });
     // Ticks only count once the flood is on.
@@ -162,34 +234,34 @@ TEST(WorkerHandoverTest, EventLoopKeepsTurningWhileFlooded) {
 }
 
 TEST(WorkerHandoverTest, CallsAfterCloseAreDropped) {
-    WorkerHandover handover;
+    WorkerHandover handover(milliseconds(0));
     handover.Close();
     bool ran = false;
     std::thread worker([&] {
-        auto run = [&] { ran = true; };
-        handover.Call(run);
+        handover.Post([&] { ran = true; });
+        handover.Call([&] { ran = true; });
     });
     worker.join();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(ran);
 }
 
 // The call may be waiting for the interface thread or not yet made when Close() comes: either
-// way it never runs and its caller goes on.
-TEST(WorkerHandoverTest, CloseFreesWaitingCaller) {
-    WorkerHandover handover;
-    std::atomic<bool> calling{false};
+// way neither it nor what was posted before it runs, and its caller goes on.
+TEST(WorkerHandoverTest, CloseFreesWaitingCallerAndDropsTheQueue) {
+    WorkerHandover handover(milliseconds(0));
+    std::atomic<bool> posted{false};
     std::atomic<bool> returned{false};
     bool ran = false;
     std::thread worker([&] {
-        auto run = [&] { ran = true; };
-        calling = true;
-        handover.Call(run);
+        handover.Post([&] { ran = true; });
+        posted = true;
+        handover.Call([&] { ran = true; });
         returned = true;
     });
-    while (!calling) {
-        std::this_thread::sleep_for(microseconds(100));
+    while (!posted) {
+        std::this_thread::sleep_for(milliseconds(1));
     }
-    std::this_thread::sleep_for(milliseconds(5));
     handover.Close();
     worker.join();
     QCoreApplication::processEvents();  // the wake-up that is still on its way finds nothing
