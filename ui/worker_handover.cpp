@@ -52,8 +52,8 @@ void WorkerHandover::Queue(std::function<void()> call, bool wait) {
 void WorkerHandover::WakeLocked(bool now) {
     // One wake-up serves a whole run of posted calls; a waiting caller needs one at once.
     if (now ? !wakePosted_ : !(tickPending_ || wakePosted_)) {
-        (now ? wakePosted_ : tickPending_) = true;
         QCoreApplication::postEvent(this, new QEvent(WakeEventType()));
+        (now ? wakePosted_ : tickPending_) = true;
     }
 }
 

@@ -53,9 +53,7 @@ class WorkerHandover : public QObject {
     };
 
     void Queue(std::function<void()> call, bool wait);
-    // With the mutex held: makes sure that something carries out what is queued. (Posting the
-    // event uses a lock inside Qt that ThreadSanitizer cannot see; its suppression names this
-    // function.)
+    // With the mutex held: makes sure that something carries out what is queued.
     void WakeLocked(bool now);
 
     const std::size_t maxQueued_;
