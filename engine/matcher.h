@@ -47,7 +47,7 @@ SignatureMatch LocateInStream(const BlockReader& read, std::size_t blockSize = k
 inline constexpr std::size_t kCarryRoom = 64;
 
 // The matching of one stream that arrives block by block in buffers of the caller's: the result
-// of MatchStream, with the reading left to the caller (who may read ahead on another thread).
+// of MatchStream, with the reading left to the caller.
 class StreamMatcher {
   public:
     explicit StreamMatcher(const CandidateFilter& filter = FastestFilter()) : filter_(filter) {}
