@@ -83,6 +83,11 @@ void WorkerHandover::Drain() {
     for (std::size_t left = queue_.size(); left > 0 && !closed_ && !queue_.empty(); --left) {
         Queued next = std::move(queue_.front());
         queue_.pop_front();
+        if (!queue_.empty()) {
+            // Should this call open a modal dialog, its event loop must be woken for the calls
+            // behind it: this run goes on only once the dialog has closed.
+            WakeLocked(true);
+        }
         lock.unlock();
         next.run();
         lock.lock();

@@ -177,17 +177,18 @@ TEST(WorkerHandoverTest, CallsGoOnInsideModalDialog) {
 }
 
 // A call that opens a modal dialog runs the event loop again: the calls queued behind it are
-// carried out there, still in order, and none twice.
+// carried out there, still in order, and none twice. Everything is queued before the interface
+// thread turns to it, so the run that opens the dialog holds them all.
 TEST(WorkerHandoverTest, CallsBehindAModalCallRunInOrder) {
     WorkerHandover handover(milliseconds(0));
     std::vector<int> order;
     QDialog modal;
+    bool behindRanInModal = false;
     std::thread worker([&] {
         handover.Post([&] {
             order.push_back(0);
             QTimer::singleShot(0, &modal, [&] {
-                // Everything posted behind this call has been queued by now.
-                ProcessEventsUntil([&] { return order.size() == 51; });
+                behindRanInModal = ProcessEventsUntil([&] { return order.size() == 51; });
                 modal.accept();
             });
             modal.exec();
@@ -195,10 +196,10 @@ TEST(WorkerHandoverTest, CallsBehindAModalCallRunInOrder) {
         for (int i = 1; i <= 50; ++i) {
             handover.Post([&order, i] { order.push_back(i); });
         }
-        handover.Call([] {});
     });
-    EXPECT_TRUE(ProcessEventsUntil([&] { return order.size() == 51 && !modal.isVisible(); }));
     worker.join();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return order.size() == 51 && !modal.isVisible(); }));
+    EXPECT_TRUE(behindRanInModal);
     ASSERT_EQ(order.size(), 51u);
     for (int i = 0; i <= 50; ++i) {
         EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
