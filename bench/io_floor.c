@@ -1,6 +1,8 @@
 // The I/O floor of a scan: walks the tree once and reads every .exe and .com file whole, opened
-// relative to its folder, in 256 KiB reads into one buffer, and matches nothing. A scanner can
-// come near this time, never below it.
+// relative to its folder, in 256 KiB reads into one buffer, and matches nothing, all on one
+// thread. A scanner that reads on one thread can come near this time, never below it; matching
+// parts of a large file on two threads at once, as talmoro-scan does, hides the matching behind
+// the reading.
 //
 //   io_floor FOLDER
 

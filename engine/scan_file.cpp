@@ -4,11 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
-#include "engine/matcher.h"
+#include "engine/chunked_match.h"
 
 namespace {
 
@@ -27,37 +26,29 @@ int OpenForScan(int dirFd, const char* name, bool followLink) {
 // The content of `fd` up to `fileSize`, its size when it was opened: a file that grows during
 // the read must not keep the scan reading for as long as it grows. A file that shrinks ends
 // where a read first finds nothing.
-int ScanSized(int fd, std::uint64_t fileSize, const std::atomic<bool>* running) {
-    // pread keeps the descriptor's own offset where its owner left it.
-    std::uint64_t offset = 0;
-    auto read = [&, fd, running](std::uint8_t* dest, std::size_t size) -> std::ptrdiff_t {
-        if (offset >= fileSize) {
-            return 0;
-        }
+int ScanSized(int fd, std::uint64_t fileSize, const std::atomic<bool>* running,
+              engine::ScanHelper* helper) {
+    // pread keeps the descriptor's own offset where its owner left it, and lets the helper read
+    // another part of the file at the same time.
+    const auto readAt = [fd, running](std::uint64_t offset, std::uint8_t* dest,
+                                      std::size_t size) -> std::ptrdiff_t {
         if (running != nullptr && !running->load(std::memory_order_relaxed)) {
             return -1;
         }
-        const auto want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(size, fileSize - offset));
         for (;;) {
-            const ssize_t got = pread(fd, dest, want, static_cast<off_t>(offset));
-            if (got >= 0) {
-                // A read that finds nothing is the end, however large the size was.
-                offset = got > 0 ? offset + static_cast<std::uint64_t>(got) : fileSize;
+            const ssize_t got = pread(fd, dest, size, static_cast<off_t>(offset));
+            if (got >= 0 || errno != EINTR) {
                 return got;
-            }
-            if (errno != EINTR) {
-                return -1;
             }
         }
     };
-    return engine::MatchStream(read);
+    return engine::LocateInFile(readAt, fileSize, helper).result;
 }
 
 // Matches the open `fd`, whose status is `st`, and closes it. Only a regular file has an end:
 // a device, FIFO or socket could be read forever or block.
 int ScanOpened(int fd, const struct stat& st, platform::FileId* id,
-               const std::atomic<bool>* running) {
+               const std::atomic<bool>* running, engine::ScanHelper* helper) {
     if (!S_ISREG(st.st_mode)) {
         close(fd);
         return SCAN_ACCESS_ERROR;
@@ -65,7 +56,7 @@ int ScanOpened(int fd, const struct stat& st, platform::FileId* id,
     if (id != nullptr) {
         *id = platform::FileIdOf(st);
     }
-    const int result = ScanSized(fd, static_cast<std::uint64_t>(st.st_size), running);
+    const int result = ScanSized(fd, static_cast<std::uint64_t>(st.st_size), running, helper);
     close(fd);
     return result;
 }
@@ -94,11 +85,11 @@ int ScanFileAt(int dirFd, const char* name, platform::FileId* id) {
         close(fd);
         return SCAN_ACCESS_ERROR;
     }
-    return ScanOpened(fd, st, id, nullptr);
+    return ScanOpened(fd, st, id, nullptr, nullptr);
 }
 
 int ScanSeenFile(int dirFd, const char* name, const SeenFile& seen, platform::FileId* id,
-                 const std::atomic<bool>* running) {
+                 const std::atomic<bool>* running, engine::ScanHelper* helper) {
     const int fd = OpenForScan(dirFd, name, seen.throughLink);
     if (fd < 0) {
         return SCAN_ACCESS_ERROR;
@@ -108,7 +99,7 @@ int ScanSeenFile(int dirFd, const char* name, const SeenFile& seen, platform::Fi
         close(fd);
         return SCAN_ACCESS_ERROR;
     }
-    return ScanOpened(fd, st, id, running);
+    return ScanOpened(fd, st, id, running, helper);
 }
 
 int ScanFile(const std::string& path) {

@@ -5,6 +5,10 @@
 
 #include "platform/file_id.h"
 
+namespace engine {
+class ScanHelper;
+}
+
 // Scan results: a virus index 0..5, or one of these.
 inline constexpr int SCAN_ACCESS_ERROR = -2;  // the file cannot be opened or read to its end
 inline constexpr int SCAN_CLEAN = -1;         // none of the six signatures occurs
@@ -35,6 +39,7 @@ struct SeenFile {
 // Opens nothing but a regular file, and gives SCAN_ACCESS_ERROR when the file opened is not
 // the one that was seen (swapped in between). Once `running` is cleared, the scan stops reading
 // at its next block and the file counts as unreadable: a large file, or one on a stalled medium,
-// must not keep a Stop or a closing window waiting.
+// must not keep a Stop or a closing window waiting. A large file is matched in parts by the
+// calling thread and `helper` at once, where one is given.
 int ScanSeenFile(int dirFd, const char* name, const SeenFile& seen, platform::FileId* id,
-                 const std::atomic<bool>* running = nullptr);
+                 const std::atomic<bool>* running = nullptr, engine::ScanHelper* helper = nullptr);

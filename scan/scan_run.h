@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scan_helper.h"
 #include "platform/file_id.h"
 #include "scan/scan_hold.h"
 #include "scan/scan_report.h"
@@ -40,6 +41,8 @@ struct ScanRun {
     std::atomic<std::uint32_t> seconds{0};
     // Holds the worker while the Stop question is up.
     ScanHold hold;
+    // Matches parts of a large file beside the worker.
+    engine::ScanHelper helper;
     // Where the scan and its cures report; set before the scan starts.
     ScanReport* report = nullptr;
     // What the Check button and the cure request ask; null where nobody can be asked.

@@ -61,7 +61,8 @@ void ScanTarget(ScanRun& scan, const std::string& path) {
             seen.id = platform::FileIdOf(info);
             seen.throughLink = true;
             platform::FileId id;
-            const int result = ScanSeenFile(AT_FDCWD, path.c_str(), seen, &id, &scan.scanning);
+            const int result =
+                ScanSeenFile(AT_FDCWD, path.c_str(), seen, &id, &scan.scanning, &scan.helper);
             // A read cut short by a stop is no finding about the file: it is not listed.
             if (result != SCAN_ACCESS_ERROR || scan.scanning.load()) {
                 ReportFile(scan, path, result, id);

@@ -140,7 +140,8 @@ struct ScanningPass {
         int result = SCAN_ACCESS_ERROR;
         if (found.kind == Kind::File) {
             const std::string name(entry.name);
-            result = ScanSeenFile(folders.Fd(), name.c_str(), found.seen, &id, &scan.scanning);
+            result = ScanSeenFile(folders.Fd(), name.c_str(), found.seen, &id, &scan.scanning,
+                                  &scan.helper);
             // A read cut short by Stop is no finding about the file: it is not listed.
             if (result == SCAN_ACCESS_ERROR && !scan.scanning.load()) {
                 return;

@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/chunked_match.h"
 #include "engine/matcher.h"
+#include "engine/scan_helper.h"
 #include "engine/signatures.h"
 #include "tests/support/temp_dir.h"
 
@@ -39,6 +41,13 @@ std::size_t OpenDescriptorCount() {
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
+// A file to write and the scan result it must give.
+struct FileCase {
+    const char* name;
+    Bytes bytes;
+    int expected;
+};
+
 class ScanFileTest : public ::testing::Test {
   protected:
     TempDir dir;
@@ -46,12 +55,7 @@ class ScanFileTest : public ::testing::Test {
 
 TEST_F(ScanFileTest, ReadsRegularFilesAcrossBlocksToTheirEnd) {
     constexpr std::size_t kBlock = engine::kScanBlockSize;
-    struct Case {
-        const char* name;
-        Bytes bytes;
-        int expected;
-    };
-    const Case cases[] = {
+    const FileCase cases[] = {
         {"empty.com", {}, SCAN_CLEAN},
         {"clean.exe", Bytes(3 * kBlock + 5, 0x90), SCAN_CLEAN},
         {"straddles.com", WithSignature(2 * kBlock, 0, kBlock - 10), 0},
@@ -65,7 +69,7 @@ TEST_F(ScanFileTest, ReadsRegularFilesAcrossBlocksToTheirEnd) {
         {"late-ends-with-it.com", WithSignature(8 * kBlock + 23, 3, 8 * kBlock), 3},
     };
     const std::size_t descriptors = OpenDescriptorCount();
-    for (const Case& c : cases) {
+    for (const FileCase& c : cases) {
         const fs::path file = dir.Write(c.name, c.bytes);
         EXPECT_EQ(ScanFile(file.string()), c.expected) << c.name;
     }
@@ -120,6 +124,36 @@ TEST_F(ScanFileTest, StoppedScanStopsReadingAndCountsAsAccessError) {
     EXPECT_EQ(ScanSeenFile(folder, "prog.exe", seen, nullptr, &running), 4);
     running = false;
     EXPECT_EQ(ScanSeenFile(folder, "prog.exe", seen, nullptr, &running), SCAN_ACCESS_ERROR);
+    close(folder);
+}
+
+// A file of several chunks is matched by two threads at once with the same answers as in one
+// stream: a signature across the edge of two chunks, just after it, in the last chunk, none;
+// and a stop still ends the reading.
+TEST_F(ScanFileTest, LargeFileMatchedBesideAHelperGivesTheSameAnswers) {
+    constexpr std::size_t kChunk = engine::kChunkSize;
+    Bytes firstAndLast = WithSignature(3 * kChunk, 5, 3 * kChunk - 40);
+    std::copy_n(g_signatures[0].abPattern, g_signatures[0].cbPattern, firstAndLast.begin() + 7);
+    const FileCase cases[] = {
+        {"across.exe", WithSignature(3 * kChunk, 2, kChunk - 9), 2},
+        {"after.exe", WithSignature(3 * kChunk, 3, kChunk), 3},
+        {"last.com", WithSignature(2 * kChunk + 100, 1, 2 * kChunk + 50), 1},
+        {"first-and-last.com", firstAndLast, 0},
+        {"clean.exe", Bytes(2 * kChunk + 1, 0x90), SCAN_CLEAN},
+    };
+    const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    engine::ScanHelper helper(engine::ScanHelper::Use::Always);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SeenFile seen{IdOf(dir.Write(c.name, c.bytes))};
+        std::atomic<bool> running{true};
+        EXPECT_EQ(ScanSeenFile(folder, c.name, seen, nullptr, &running, &helper), c.expected);
+        EXPECT_EQ(ScanSeenFile(folder, c.name, seen, nullptr, &running, nullptr), c.expected);
+        running = false;
+        EXPECT_EQ(ScanSeenFile(folder, c.name, seen, nullptr, &running, &helper),
+                  SCAN_ACCESS_ERROR);
+    }
     close(folder);
 }
 
