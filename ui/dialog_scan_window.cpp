@@ -34,11 +34,7 @@ DialogScanWindow::DialogScanWindow(Controls controls)
       progress_(controls.progress),
       lastFolder_(QFile::encodeName(QDir::homePath()).toStdString()),
       interfaceThread_(std::this_thread::get_id()),
-      handover_(kDisplayInterval) {
-    displayTimer_.setSingleShot(true);
-    displayTimer_.setInterval(kDisplayInterval);
-    QObject::connect(&displayTimer_, &QTimer::timeout, [this] { ShowFileUpdates(); });
-}
+      handover_(kDisplayInterval, [this] { ShowFileUpdates(); }) {}
 
 std::optional<std::uint32_t>* DialogScanWindow::HeldNumber(ControlId id) {
     switch (id) {
@@ -96,21 +92,11 @@ void DialogScanWindow::AddFileResult(const FileUpdate& update) {
             heldInfected_ = update.infected;
         }
         heldChecked_ = update.checked;
-        ShowFileUpdatesSoon();
     });
 }
 
 void DialogScanWindow::AddFolderResult(const RowRef& row) {
-    ApplyLater([this, row] {
-        controls_.results.Append(row);
-        ShowFileUpdatesSoon();
-    });
-}
-
-void DialogScanWindow::ShowFileUpdatesSoon() {
-    if (!displayTimer_.isActive()) {
-        displayTimer_.start();
-    }
+    ApplyLater([this, row] { controls_.results.Append(row); });
 }
 
 RowRef DialogScanWindow::GetSelectionMark() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QTimer>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,6 +11,7 @@
 #include "ui/worker_handover.h"
 
 class QProgressBar;
+class QTimer;
 class QWidget;
 class Prompter;
 class RenderedDialog;
@@ -22,12 +22,10 @@ class ResultsView;
 // controls at once; calls from the worker are handed over to the interface thread in their
 // order. The worker waits until its call has been carried out, except for a file's update (its
 // row, progress and counters), which it hands over and leaves: the interface thread takes the
-// updates in at display rate, all at once.
-//
-// A file's update (its row, the progress and the two file counters) is taken at once but shown
-// at display rate, all in one repaint: in a scan of small files the controls would otherwise
-// repaint for every file, and in a scan of large ones the painting would take the processor from
-// the scan. Every other call shows at once and drops what its control still held.
+// updates in at display rate, all at once, and shows them at the end of that run in one repaint.
+// In a scan of small files the controls would otherwise repaint for every file, and in a scan of
+// large ones the painting would take the processor from the scan. Every other call shows at once
+// and drops what its control still held.
 class DialogScanWindow : public ScanReport, public WindowRequests {
   public:
     struct Controls {
@@ -86,21 +84,21 @@ class DialogScanWindow : public ScanReport, public WindowRequests {
         }
     }
     // Like Apply, but the worker goes on without waiting for `change`, which it must hand over
-    // whole (by value): for a file's update, held for the next display tick anyway.
+    // whole (by value): for a file's update, held until the end of the run that takes it in.
     template <typename F>
     void ApplyLater(F change) {
         if (std::this_thread::get_id() == interfaceThread_) {
             handover_.Drain();
             change();
+            ShowFileUpdates();
         } else {
             handover_.Post(std::move(change));
         }
     }
 
     void ShowNumber(ControlId id, std::uint32_t value);
+    // Shows the files' updates held so far.
     void ShowFileUpdates();
-    // Shows the updates held so far at the next display tick.
-    void ShowFileUpdatesSoon();
     std::optional<std::uint32_t>* HeldNumber(ControlId id);
 
     Controls controls_;
@@ -110,7 +108,6 @@ class DialogScanWindow : public ScanReport, public WindowRequests {
     std::optional<std::string> handedFolder_;
     // Where the browser opens: the user's home, then the folder chosen last.
     std::string lastFolder_;
-    QTimer displayTimer_;
     const std::thread::id interfaceThread_;
     WorkerHandover handover_;
 };

@@ -13,8 +13,9 @@ QEvent::Type WakeEventType() {
 
 }  // namespace
 
-WorkerHandover::WorkerHandover(std::chrono::milliseconds interval, std::size_t maxQueued)
-    : maxQueued_(maxQueued) {
+WorkerHandover::WorkerHandover(std::chrono::milliseconds interval, std::function<void()> runEnd,
+                               std::size_t maxQueued)
+    : runEnd_(std::move(runEnd)), maxQueued_(maxQueued) {
     displayTick_.setSingleShot(true);
     displayTick_.setInterval(interval);
     QObject::connect(&displayTick_, &QTimer::timeout, this, [this] { Drain(); });
@@ -80,6 +81,7 @@ void WorkerHandover::Drain() {
     // thread from painting and taking input. One call at a time: a call that opens a modal
     // dialog runs the event loop again, which carries out the calls behind it, still in order.
     std::unique_lock lock(mutex_);
+    bool ranAny = false;
     for (std::size_t left = queue_.size(); left > 0 && !closed_ && !queue_.empty(); --left) {
         Queued next = std::move(queue_.front());
         queue_.pop_front();
@@ -90,6 +92,7 @@ void WorkerHandover::Drain() {
         }
         lock.unlock();
         next.run();
+        ranAny = true;
         lock.lock();
         // Once closed, the caller may have gone on already.
         if (next.ran != nullptr && !closed_) {
@@ -106,6 +109,10 @@ void WorkerHandover::Drain() {
     } else if (!displayTick_.isActive()) {
         tickPending_ = true;
         displayTick_.start();
+    }
+    if (ranAny && !closed_ && runEnd_) {
+        lock.unlock();
+        runEnd_();
     }
 }
 

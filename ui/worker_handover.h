@@ -21,10 +21,13 @@
 // carried out in any event loop of that thread, modal ones included.
 class WorkerHandover : public QObject {
   public:
-    // Posted calls wait at most about `interval` for the interface thread. Once `maxQueued`
-    // calls wait, a caller's Post() waits like Call(): a worker far ahead of the interface
-    // thread would otherwise fill the memory and delay what it shows.
-    explicit WorkerHandover(std::chrono::milliseconds interval, std::size_t maxQueued = 65536);
+    // Posted calls wait at most about `interval` for the interface thread. `runEnd` (may be
+    // empty) runs on the interface thread at the end of every run that carried out calls: what
+    // the calls changed can be shown there, once for the whole run. Once `maxQueued` calls wait,
+    // a caller's Post() waits like Call(): a worker far ahead of the interface thread would
+    // otherwise fill the memory and delay what it shows.
+    explicit WorkerHandover(std::chrono::milliseconds interval, std::function<void()> runEnd = {},
+                            std::size_t maxQueued = 65536);
     WorkerHandover(const WorkerHandover&) = delete;
     WorkerHandover& operator=(const WorkerHandover&) = delete;
     // Every caller must have returned by now.
@@ -56,6 +59,7 @@ class WorkerHandover : public QObject {
     // With the mutex held: makes sure that something carries out what is queued.
     void WakeLocked(bool now);
 
+    const std::function<void()> runEnd_;
     const std::size_t maxQueued_;
     QTimer displayTick_;
     std::mutex mutex_;

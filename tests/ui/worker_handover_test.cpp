@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -54,7 +55,7 @@ class HandoverQueueTest : public ::testing::TestWithParam<QueueCase> {};
 // caller's in the order it made them; and when a Call() returns, every call its caller made
 // before has run too.
 TEST_P(HandoverQueueTest, EveryCallRunsOnInterfaceThreadInItsCallersOrder) {
-    WorkerHandover handover(GetParam().interval, GetParam().maxQueued);
+    WorkerHandover handover(GetParam().interval, {}, GetParam().maxQueued);
     constexpr int kCallers = 3;
     constexpr int kCallsEach = 3000;
     const std::thread::id interfaceThread = std::this_thread::get_id();
@@ -147,10 +148,42 @@ TEST(WorkerHandoverTest, DrainCarriesOutWhatWasPosted) {
     }
 }
 
+// Every run that carries out calls ends with the run-end call, once, after all of them: what
+// the calls changed can be shown there in one go. A run that carried out nothing does not call it.
+TEST(WorkerHandoverTest, EveryRunEndsOnceAfterItsCalls) {
+    std::vector<int> log;  // call numbers, and -1 for each run's end
+    WorkerHandover handover(milliseconds(1), [&] { log.push_back(-1); });
+    std::thread worker([&] {
+        for (int i = 0; i < 2000; ++i) {
+            if (i % 100 == 99) {
+                handover.Call([&log, i] { log.push_back(i); });
+            } else {
+                handover.Post([&log, i] { log.push_back(i); });
+            }
+        }
+    });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return std::ranges::find(log, 1999) != log.end(); }));
+    worker.join();
+    // Nothing left to carry out: no more run ends.
+    handover.Drain();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_EQ(log.back(), -1);
+    ASSERT_NE(log.front(), -1);
+    int calls = 0;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log[i] == -1) {
+            EXPECT_NE(log[i - 1], -1) << "a run's end without a call before it, at " << i;
+        } else {
+            EXPECT_EQ(log[i], calls++);
+        }
+    }
+    EXPECT_EQ(calls, 2000);
+}
+
 // A modal dialog runs an event loop of its own, nested in the caller's; the worker's calls
 // must go on there, or the worker and a question on screen would wait for each other.
 TEST(WorkerHandoverTest, CallsGoOnInsideModalDialog) {
-    WorkerHandover handover(milliseconds(20), 16);
+    WorkerHandover handover(milliseconds(20), {}, 16);
     QDialog modal;
     std::atomic<bool> modalUp{false};
     int carriedOut = 0;
@@ -209,7 +242,7 @@ TEST(WorkerHandoverTest, CallsBehindAModalCallRunInOrder) {
 // A worker that posts without pause must not starve the event loop: between runs of calls the
 // interface thread paints and takes input.
 TEST(WorkerHandoverTest, EventLoopKeepsTurningWhileFlooded) {
-    WorkerHandover handover(milliseconds(0), 1024);
+    WorkerHandover handover(milliseconds(0), {}, 1024);
     std::atomic<int> ticks{0};
     QTimer timer;
     timer.setInterval(milliseconds(2));
