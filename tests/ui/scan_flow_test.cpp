@@ -177,7 +177,9 @@ TEST_F(ScanFlowTest, StopAnsweredOkMidScanKeepsRowsSoFar) {
     WaitForScanEnd(dlg);
     const std::size_t listed = HeldRows(dlg).size();
     EXPECT_GE(listed, atQuestion);
-    EXPECT_LE(listed, atQuestion + 1);  // at most the file in hand
+    // At most two more: the row that the worker was handing over as the question went up (it
+    // had passed the hold just before), and the file in hand when it was released.
+    EXPECT_LE(listed, atQuestion + 2);
     EXPECT_LT(listed, static_cast<std::size_t>(kManyFiles));
     EXPECT_EQ(ControlText(dlg, IDC_CHECKED), QString::number(listed));
 }
