@@ -45,8 +45,11 @@ SignatureMatch LocateInChunk(const PositionalReader& readAt, std::uint64_t size,
 
 SignatureMatch LocateInFile(const PositionalReader& readAt, std::uint64_t size, ScanHelper* helper,
                             const ChunkPlan& plan, const CandidateFilter& filter) {
-    const std::uint64_t chunks =
-        std::max<std::uint64_t>(1, (size + plan.chunkSize - 1) / plan.chunkSize);
+    const std::uint64_t chunks = (size + plan.chunkSize - 1) / plan.chunkSize;
+    // Most files fit in one chunk: they are one stream, with nothing to share out.
+    if (chunks <= 1) {
+        return LocateInChunk(readAt, size, 0, plan, filter);
+    }
     std::atomic<std::uint64_t> next{0};
     // The earliest chunk that has decided so far (`chunks` while none has), and its answer.
     std::atomic<std::uint64_t> decidedChunk{chunks};
@@ -67,7 +70,7 @@ SignatureMatch LocateInFile(const PositionalReader& readAt, std::uint64_t size, 
             }
         }
     };
-    if (helper != nullptr && chunks > 1) {
+    if (helper != nullptr) {
         helper->RunBeside(work);
     } else {
         work();
