@@ -43,8 +43,8 @@ void CliReport::AddFolderResult(const RowRef& row) {
 }
 
 void CliReport::SetItemStatus(const RowRef& row, CureOutcome outcome, std::string_view notice) {
+    // Nobody is there to press OK: the notice is a line on stderr.
     if (outcome == CureOutcome::Unchanged) {
-        // Nobody is there to press OK: the reason is a line on stderr.
         if (!notice.empty()) {
             console_.WriteError(notice);
         }
@@ -57,6 +57,9 @@ void CliReport::SetItemStatus(const RowRef& row, CureOutcome outcome, std::strin
         hadAccessError_ = true;
     }
     WriteRowLine(*row, LineCause::Cured, virus);
+    if (!notice.empty()) {
+        console_.WriteError(notice);
+    }
     // Cures are few and change files: each line is out before the next cure starts, so an
     // interrupted run still shows every change it made.
     console_.Flush();

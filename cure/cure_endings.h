@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "cure/cure_target.h"
 #include "scan/scan_run.h"
 
@@ -7,12 +10,14 @@
 // scan's counters.
 
 // The program was put back under the row's name: "Вылечен", and the cured counter rises.
-void ReportCured(ScanRun& scan, const RowRef& row);
+// `notice`, when not empty, tells the user what did not go as it should on the way (an OVL file
+// left behind, attributes that could not be copied).
+void ReportCured(ScanRun& scan, const RowRef& row, std::string_view notice = {});
 
 // The file itself was restored in place: "Вылечен" in its row and in every other row of the
 // same file (another name of it, or the same name reached again through a linked folder) that
 // still names a virus; the cured counter rises once.
-void ReportCuredInPlace(ScanRun& scan, const RowRef& row);
+void ReportCuredInPlace(ScanRun& scan, const RowRef& row, std::string_view notice = {});
 
 // Nothing is left to restore: the file is removed ("Неизлечим, удалён", the deleted counter
 // rises), or shown as "Ошибка доступа, пропущен" when the removal fails. A file that has
@@ -21,6 +26,14 @@ void DeleteIncurable(ScanRun& scan, const CureTarget& target, const RowRef& row)
 
 // The program was put back, but it may not last through a crash: "Ошибка доступа, пропущен".
 void ReportAccessError(ScanRun& scan, const RowRef& row);
+
+// The cure left the file as it was: the row keeps its virus name, and the user is told why in
+// one line: `why`, the system's reason for `error` where it is not 0, and the row's path.
+void ReportLeftAlone(ScanRun& scan, const RowRef& row, std::string_view why, int error = 0);
+
+// A notice that goes with another outcome: `why`, the system's reason for `error` where it is
+// not 0, and the path, in one line.
+std::string CureNotice(std::string_view why, int error, const std::string& path);
 
 // A cure failed after it had changed the file in place, past the point where a later cure
 // could finish it: "Ошибка доступа, пропущен" in every row of the file, no counter.

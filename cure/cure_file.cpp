@@ -9,25 +9,18 @@
 
 namespace {
 
-// Tells the user why a cure that was asked for did nothing: the file is no longer what the scan
-// found. The notice is one line, so that the command line can print it as one.
-void ReportNotActed(ScanRun& scan, const RowRef& row, const char* why, const std::string& path) {
-    scan.report->SetItemStatus(row, CureOutcome::Unchanged,
-                               std::string(why) + kTextCureCancelled + path);
-}
-
 // Whether the cure may go on; if not, the user has been told why.
 bool StillTheScannedFile(ScanRun& scan, const CureTarget& target, int virusIndex,
-                         const std::string& path, const RowRef& row) {
+                         const RowRef& row) {
     switch (target.State()) {
         case CureTarget::Entry::Gone:
-            ReportNotActed(scan, row, kTextFileGone, path);
+            ReportLeftAlone(scan, row, kTextFileGone);
             return false;
         case CureTarget::Entry::Replaced:
-            ReportNotActed(scan, row, kTextFileReplaced, path);
+            ReportLeftAlone(scan, row, kTextFileReplaced);
             return false;
         case CureTarget::Entry::Link:
-            ReportNotActed(scan, row, kTextThroughLink, path);
+            ReportLeftAlone(scan, row, kTextThroughLink);
             return false;
         case CureTarget::Entry::Unknown:  // each cure then fails as it would on the file
         case CureTarget::Entry::Same:
@@ -39,7 +32,7 @@ bool StillTheScannedFile(ScanRun& scan, const CureTarget& target, int virusIndex
         return false;
     }
     if (target.IsOpen() && target.Found().result != virusIndex) {
-        ReportNotActed(scan, row, kTextFileChanged, path);
+        ReportLeftAlone(scan, row, kTextFileChanged);
         return false;
     }
     return true;
@@ -54,7 +47,7 @@ void CureFile(ScanRun& scan, const std::string& path, int virusIndex, const RowR
     // Only the file the scan found infected is touched, and only while it still holds the
     // virus: not another file put under its name, nor the same file cured already.
     const CureTarget target(path, row->id);
-    if (!StillTheScannedFile(scan, target, virusIndex, path, row)) {
+    if (!StillTheScannedFile(scan, target, virusIndex, row)) {
         return;
     }
     switch (virusIndex) {

@@ -70,8 +70,8 @@ class ScanReport {
     // final. No counter and no progress position changes.
     virtual void AddFolderResult(const RowRef& row) = 0;
     // A cure of `row`'s file has ended: the row takes the status of `outcome`, or keeps its own
-    // (Unchanged). `notice` is empty, or (Unchanged only) one line telling the user why the
-    // file was left alone.
+    // (Unchanged). `notice` is empty, or one line for the user: why the file was left alone
+    // (Unchanged), or what did not go as it should on the way to the outcome.
     virtual void SetItemStatus(const RowRef& row, CureOutcome outcome, std::string_view notice) = 0;
 
     // Scan timer 1 (1000 ms): each tick reaches OnTimer(1) on the interface thread.

@@ -107,7 +107,8 @@ void DialogScanWindow::SetItemStatus(const RowRef& row, CureOutcome outcome,
                                      std::string_view notice) {
     if (outcome != CureOutcome::Unchanged) {
         Apply([&] { controls_.results.SetStatus(row, CureStatusText(outcome)); });
-    } else if (!notice.empty()) {
+    }
+    if (!notice.empty()) {
         ShowNotice(notice);
     }
 }

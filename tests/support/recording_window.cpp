@@ -74,6 +74,9 @@ void RecordingWindow::SetItemStatus(const RowRef& row, CureOutcome outcome,
     const std::string status = CureStatusText(outcome);
     Locked([&] { row->status = status; });
     Record("status " + std::to_string(row->index) + " " + status);
+    if (!notice.empty()) {
+        ShowNotice(notice);
+    }
 }
 
 void RecordingWindow::SetTimer() {

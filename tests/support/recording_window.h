@@ -24,7 +24,7 @@ class RecordingWindow : public ScanReport, public WindowRequests {
     void SetProgressPos(std::uint32_t pos) override;
     void AddFileResult(const FileUpdate& update) override;
     void AddFolderResult(const RowRef& row) override;
-    // A changed status is recorded as "status", an unchanged file's notice as "notice".
+    // A changed status is recorded as "status", and a notice that goes with it as "notice".
     void SetItemStatus(const RowRef& row, CureOutcome outcome, std::string_view notice) override;
     void SetTimer() override;
     void KillTimer() override;
