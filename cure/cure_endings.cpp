@@ -1,8 +1,10 @@
 #include "cure/cure_endings.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/signatures.h"
+#include "platform/file_stamp.h"
 #include "scan/program_texts.h"
 
 namespace {
@@ -45,19 +47,32 @@ void ReportCuredInPlace(ScanRun& scan, const RowRef& row, std::string_view notic
 void DeleteIncurable(ScanRun& scan, const CureTarget& target, const RowRef& row) {
     switch (target.Remove()) {
         case platform::RemoveResult::Removed:
+            // Other names of the file keep it, with one name fewer.
+            RememberOwnChange(scan, target.Fd(), target.Id());
             scan.report->SetItemStatus(row, CureOutcome::Deleted, {});
             scan.report->SetDlgItemInt(IDC_DELETED, ++scan.deleted);
             break;
         case platform::RemoveResult::Failed:
-            ReportAccessError(scan, row);
+            ReportAccessError(scan, row, CureNotice(kTextCannotDelete, errno, row->path));
             break;
         case platform::RemoveResult::OtherFile:
+            ReportLeftAlone(scan, row, kTextFileReplaced);
             break;
     }
 }
 
-void ReportAccessError(ScanRun& scan, const RowRef& row) {
-    scan.report->SetItemStatus(row, CureOutcome::AccessError, {});
+void ReportAccessError(ScanRun& scan, const RowRef& row, std::string_view notice) {
+    scan.report->SetItemStatus(row, CureOutcome::AccessError, notice);
+}
+
+void RememberOwnChange(ScanRun& scan, int fd, const platform::FileId& id) {
+    const auto now = platform::Examine(fd);
+    if (!now) {
+        return;
+    }
+    for (const RowRef& row : scan.InfectedRowsOf(id)) {
+        row->origin.stamp = now->stamp;
+    }
 }
 
 std::string CureNotice(std::string_view why, int error, const std::string& path) {
@@ -69,6 +84,6 @@ void ReportLeftAlone(ScanRun& scan, const RowRef& row, std::string_view why, int
                                NoticeText(why, error, kTextCureCancelled, row->path));
 }
 
-void ReportAccessErrorInPlace(ScanRun& scan, const RowRef& row) {
-    ReportWholeFile(scan, row, CureOutcome::AccessError);
+void ReportAccessErrorInPlace(ScanRun& scan, const RowRef& row, std::string_view notice) {
+    ReportWholeFile(scan, row, CureOutcome::AccessError, notice);
 }

@@ -20,12 +20,12 @@ void ReportCured(ScanRun& scan, const RowRef& row, std::string_view notice = {})
 void ReportCuredInPlace(ScanRun& scan, const RowRef& row, std::string_view notice = {});
 
 // Nothing is left to restore: the file is removed ("Неизлечим, удалён", the deleted counter
-// rises), or shown as "Ошибка доступа, пропущен" when the removal fails. A file that has
-// become another one since the scan is left alone.
+// rises), or shown as "Ошибка доступа, пропущен" with the reason when the removal fails. A file
+// that has become another one since the scan is left alone.
 void DeleteIncurable(ScanRun& scan, const CureTarget& target, const RowRef& row);
 
-// The program was put back, but it may not last through a crash: "Ошибка доступа, пропущен".
-void ReportAccessError(ScanRun& scan, const RowRef& row);
+// The cure could not finish: "Ошибка доступа, пропущен", with `notice` saying why.
+void ReportAccessError(ScanRun& scan, const RowRef& row, std::string_view notice = {});
 
 // The cure left the file as it was: the row keeps its virus name, and the user is told why in
 // one line: `why`, the system's reason for `error` where it is not 0, and the row's path.
@@ -37,4 +37,9 @@ std::string CureNotice(std::string_view why, int error, const std::string& path)
 
 // A cure failed after it had changed the file in place, past the point where a later cure
 // could finish it: "Ошибка доступа, пропущен" in every row of the file, no counter.
-void ReportAccessErrorInPlace(ScanRun& scan, const RowRef& row);
+void ReportAccessErrorInPlace(ScanRun& scan, const RowRef& row, std::string_view notice);
+
+// A cure changed the open file `fd` and then stopped short of its outcome, or removed one of
+// its names: the rows of the file take its size and times as they are now. The only change
+// since the scan is the cure's own, so a later request may finish what it began.
+void RememberOwnChange(ScanRun& scan, int fd, const platform::FileId& id);

@@ -9,29 +9,40 @@
 
 namespace {
 
-// Whether the cure may go on; if not, the user has been told why.
-bool StillTheScannedFile(ScanRun& scan, const CureTarget& target, int virusIndex,
-                         const RowRef& row) {
-    switch (target.State()) {
-        case CureTarget::Entry::Gone:
-            ReportLeftAlone(scan, row, kTextFileGone);
-            return false;
-        case CureTarget::Entry::Replaced:
-            ReportLeftAlone(scan, row, kTextFileReplaced);
-            return false;
-        case CureTarget::Entry::Link:
-            ReportLeftAlone(scan, row, kTextThroughLink);
-            return false;
-        case CureTarget::Entry::Unknown:  // each cure then fails as it would on the file
+// Why a cure must leave a file alone that is not, or may not be, the one the scan found.
+const char* WhyNotTheScannedFile(CureTarget::Entry entry) {
+    switch (entry) {
         case CureTarget::Entry::Same:
             break;
+        case CureTarget::Entry::Gone:
+            return kTextFileGone;
+        case CureTarget::Entry::Replaced:
+            return kTextFileReplaced;
+        case CureTarget::Entry::FolderReplaced:
+            return kTextFolderReplaced;
+        case CureTarget::Entry::Link:
+            return kTextThroughLink;
+        case CureTarget::Entry::Changed:
+            return kTextFileChanged;
+        case CureTarget::Entry::Unreadable:
+            return kTextCannotRead;
+        case CureTarget::Entry::Unknown:
+            return kTextCannotLookUp;
     }
-    // The same file cured or changed meanwhile (also through another row of it) holds this
-    // virus no longer. A file that cannot be read at all goes on: it can still be removed.
-    if (target.IsOpen() && target.Found().result == SCAN_ACCESS_ERROR) {
+    return nullptr;
+}
+
+// Whether the cure may go on; if not, the user has been told why. Only a file read again to its
+// end and found to hold this virus goes on: an error is never taken for "nothing there".
+bool StillTheScannedFile(ScanRun& scan, const CureTarget& target, int virusIndex,
+                         const RowRef& row) {
+    if (const char* why = WhyNotTheScannedFile(target.State())) {
+        ReportLeftAlone(scan, row, why, target.Error());
         return false;
     }
-    if (target.IsOpen() && target.Found().result != virusIndex) {
+    // The same file cured or changed meanwhile (also through another row of it) holds this
+    // virus no longer.
+    if (target.Found().result != virusIndex) {
         ReportLeftAlone(scan, row, kTextFileChanged);
         return false;
     }
@@ -46,7 +57,7 @@ void CureFile(ScanRun& scan, const std::string& path, int virusIndex, const RowR
     }
     // Only the file the scan found infected is touched, and only while it still holds the
     // virus: not another file put under its name, nor the same file cured already.
-    const CureTarget target(path, row->id);
+    const CureTarget target(path, row->id, row->origin, scan.followLinks);
     if (!StillTheScannedFile(scan, target, virusIndex, row)) {
         return;
     }

@@ -1,16 +1,21 @@
 #include "cure/cure_target.h"
 
+#include <algorithm>
 #include <cerrno>
+
+#include "engine/scan_file.h"
+#include "platform/file_stamp.h"
 
 namespace {
 
 // The whole content of an open file, read from its start; the descriptor's own offset is left
-// alone.
-engine::SignatureMatch LocateSignature(int fd) {
+// alone. `error` receives the reason when a read fails.
+engine::SignatureMatch LocateSignature(int fd, int& error) {
     std::int64_t offset = 0;
-    return engine::LocateInStream([fd, &offset](std::uint8_t* dest, std::size_t size) {
+    return engine::LocateInStream([fd, &offset, &error](std::uint8_t* dest, std::size_t size) {
         const auto got = platform::ReadUpTo(fd, {dest, size}, offset);
         if (!got) {
+            error = errno;
             return std::ptrdiff_t{-1};
         }
         offset += static_cast<std::int64_t>(*got);
@@ -18,28 +23,55 @@ engine::SignatureMatch LocateSignature(int fd) {
     });
 }
 
+// Only a definite "not there" makes an entry gone; any other failure leaves it unknown.
 CureTarget::Entry Missing() {
-    return errno == ENOENT || errno == ENOTDIR ? CureTarget::Entry::Gone
-                                               : CureTarget::Entry::Unknown;
+    return errno == ENOENT ? CureTarget::Entry::Gone : CureTarget::Entry::Unknown;
 }
 
 }  // namespace
 
-CureTarget::CureTarget(const std::string& path, const platform::FileId& id) : id_(id) {
-    Pin(path);
+CureTarget::CureTarget(const std::string& path, const platform::FileId& id,
+                       const FileOrigin& origin, bool followLinks)
+    : id_(id) {
+    Pin(path, origin, followLinks);
 }
 
-void CureTarget::Pin(const std::string& path) {
-    platform::PathParts parts = platform::SplitPath(path);
-    name_ = std::move(parts.name);
-    folder_ = platform::OpenFolder(parts.folder);
+bool CureTarget::OpenFolder(const std::string& path, const FileOrigin& origin, bool followLinks) {
+    const std::size_t root = std::min<std::size_t>(origin.rootLength, path.size());
+    const platform::PathParts parts = platform::SplitPath(path);
+    name_ = parts.name;
+    const std::size_t folderEnd = path.size() - name_.size();
+    const std::string top = root == 0 ? "." : path.substr(0, root);
+    folder_ = platform::OpenFolderBelow(
+        top, std::string_view(path).substr(root, folderEnd > root ? folderEnd - root : 0),
+        followLinks);
     if (!folder_) {
-        entry_ = Missing();
+        if (errno == ELOOP || errno == ENOTDIR) {
+            Fail(Entry::FolderReplaced);
+        } else {
+            Fail(Missing());
+        }
+        return false;
+    }
+    const auto folder = platform::StatusOf(folder_.get());
+    if (!folder) {
+        Fail(Entry::Unknown);
+        return false;
+    }
+    if (folder->id != origin.folder) {
+        entry_ = Entry::FolderReplaced;
+        return false;
+    }
+    return true;
+}
+
+void CureTarget::Pin(const std::string& path, const FileOrigin& origin, bool followLinks) {
+    if (!OpenFolder(path, origin, followLinks)) {
         return;
     }
     const auto entry = platform::EntryStatus(folder_.get(), name_);
     if (!entry) {
-        entry_ = Missing();
+        Fail(Missing());
         return;
     }
     if (entry->id != id_) {
@@ -47,20 +79,40 @@ void CureTarget::Pin(const std::string& path) {
         entry_ = led && led->id == id_ ? Entry::Link : Entry::Replaced;
         return;
     }
-    entry_ = Entry::Same;
     platform::UniqueFd file = platform::OpenEntry(folder_.get(), name_, platform::Access::Read);
     if (!file) {
+        Fail(Entry::Unreadable);
         return;
     }
-    // The entry may have been swapped between the look-up and the open.
-    const auto opened = platform::StatusOf(file.get());
-    if (!opened || opened->id != id_) {
+    // The entry may have been swapped between the look-up and the open, and an inode number
+    // freed since the scan may now belong to another file.
+    const auto opened = platform::Examine(file.get());
+    if (!opened) {
+        Fail(Entry::Unreadable);
+        return;
+    }
+    if (opened->id != id_ || !opened->regular) {
         entry_ = Entry::Replaced;
         return;
     }
+    switch (platform::CompareVersions(origin.stamp, opened->stamp)) {
+        case platform::Version::Same:
+            break;
+        case platform::Version::Changed:
+            entry_ = Entry::Changed;
+            return;
+        case platform::Version::Another:
+            entry_ = Entry::Replaced;
+            return;
+    }
+    found_ = LocateSignature(file.get(), error_);
+    if (found_.result == SCAN_ACCESS_ERROR) {
+        entry_ = Entry::Unreadable;
+        return;
+    }
     file_ = std::move(file);
-    size_ = opened->size;
-    found_ = LocateSignature(file_.get());
+    size_ = opened->stamp.size;
+    entry_ = Entry::Same;
 }
 
 bool CureTarget::HoldsVirusIn(int virusIndex, std::int64_t from, std::int64_t to) const {
@@ -76,6 +128,7 @@ platform::UniqueFd CureTarget::OpenForUpdate() const {
     }
     const auto opened = platform::StatusOf(file.get());
     if (!opened || opened->id != id_) {
+        errno = opened ? 0 : errno;
         return platform::UniqueFd();
     }
     return file;

@@ -1,6 +1,7 @@
 #include "cure/dos_cures.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "cure/in_place_patch.h"
 #include "platform/file_ops.h"
 #include "platform/path_suffix.h"
+#include "scan/program_texts.h"
 
 namespace {
 
@@ -129,10 +131,12 @@ void CureComVirus(ScanRun& scan, const CureTarget& target, const RowRef& row) {
     const std::int64_t size = target.Size();
     const std::int64_t body = size - kComBody;
     if (size < kComBody || !target.HoldsVirusIn(0, body, size)) {
+        ReportLeftAlone(scan, row, kTextBodyMisplaced);
         return;
     }
     std::array<std::uint8_t, 3> saved{};
     if (!platform::ReadAt(target.Fd(), saved, body + kComSavedAt)) {
+        ReportLeftAlone(scan, row, kTextCannotRead, errno);
         return;
     }
     InPlacePatch patch(target, body);
@@ -189,10 +193,12 @@ void CureParasitic(ScanRun& scan, const CureTarget& target, const RowRef& row) {
     }
     const std::int64_t n = size - kParasiticBody;
     if (!target.HoldsVirusIn(4, n, size)) {
+        ReportLeftAlone(scan, row, kTextBodyMisplaced);
         return;
     }
     std::array<std::uint8_t, 8> saved{};  // IP, CS, SP, SS
     if (!platform::ReadAt(target.Fd(), saved, n + kParasiticSavedAt)) {
+        ReportLeftAlone(scan, row, kTextCannotRead, errno);
         return;
     }
     // Bytes in the last page, and the page count rounded up: a size that fills its last page

@@ -1,9 +1,11 @@
 #include "cure/in_place_patch.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "cure/cure_endings.h"
 #include "platform/file_ops.h"
+#include "scan/program_texts.h"
 
 void InPlacePatch::Note(std::int64_t at, std::span<const std::uint8_t> bytes) {
     notes_.push_back({at, {bytes.begin(), bytes.end()}});
@@ -40,21 +42,29 @@ bool InPlacePatch::WritePatches(int fd, bool pastCut) const {
 void InPlacePatch::Finish(ScanRun& scan, const RowRef& row) const {
     const platform::UniqueFd file = target_.OpenForUpdate();
     if (!file) {
+        const int error = errno;
+        ReportLeftAlone(scan, row, error != 0 ? kTextCannotWrite : kTextFileReplaced, error);
         return;
     }
     const int fd = file.get();
     const bool noted = std::all_of(notes_.begin(), notes_.end(), [fd](const Bytes& note) {
         return platform::WriteAt(fd, note.bytes, note.at);
     });
-    if (!noted || (!notes_.empty() && !platform::Sync(fd))) {
-        return;
-    }
     // Until the cut succeeds, the body is whole: the file is left for a later cure to finish.
-    if (!WritePatches(fd, false) || !platform::Sync(fd) || !platform::Truncate(fd, cut_)) {
+    if (!noted || (!notes_.empty() && !platform::Sync(fd)) || !WritePatches(fd, false) ||
+        !platform::Sync(fd) || !platform::Truncate(fd, cut_)) {
+        const int error = errno;
+        RememberOwnChange(scan, fd, target_.Id());
+        ReportLeftAlone(scan, row, kTextWriteFailed, error);
         return;
     }
-    if (!WritePatches(fd, true) || !platform::Sync(fd)) {
-        ReportAccessErrorInPlace(scan, row);
+    if (!WritePatches(fd, true)) {
+        ReportAccessErrorInPlace(scan, row, CureNotice(kTextWriteFailed, errno, row->path));
+        return;
+    }
+    // The program is whole; only whether it has reached the disk is not known.
+    if (!platform::Sync(fd)) {
+        ReportCuredInPlace(scan, row, CureNotice(kTextNotOnDisk, errno, row->path));
         return;
     }
     ReportCuredInPlace(scan, row);

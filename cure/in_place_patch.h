@@ -26,8 +26,9 @@ class InPlacePatch {
     void PutPastCut(std::int64_t at, std::span<const std::uint8_t> bytes);
 
     // Writes the note, the patches and cuts the file, each step on disk before the next. Then
-    // "Вылечен" for every row of the file; a failure before the cut leaves the rows alone (the
-    // file still holds the virus), a failure after it gives an access error.
+    // "Вылечен" for every row of the file. A failure before the cut leaves the rows alone (the
+    // file still holds the virus, and a later request finishes the cure); a failed write after
+    // it gives an access error; each with a notice that says why.
     void Finish(ScanRun& scan, const RowRef& row) const;
 
   private:

@@ -45,24 +45,25 @@ int ScanSized(int fd, std::uint64_t fileSize, const std::atomic<bool>* running,
     return engine::LocateInFile(readAt, fileSize, helper).result;
 }
 
-// Matches the open `fd`, whose status is `st`, and closes it. Only a regular file has an end:
+// Matches the open `fd`, described by `file`, and closes it. Only a regular file has an end:
 // a device, FIFO or socket could be read forever or block.
-int ScanOpened(int fd, const struct stat& st, platform::FileId* id,
+int ScanOpened(int fd, const platform::OpenedFile& file, platform::OpenedFile* opened,
                const std::atomic<bool>* running, engine::ScanHelper* helper) {
-    if (!S_ISREG(st.st_mode)) {
+    if (!file.regular) {
         close(fd);
         return SCAN_ACCESS_ERROR;
     }
-    if (id != nullptr) {
-        *id = platform::FileIdOf(st);
+    if (opened != nullptr) {
+        *opened = file;
     }
-    const int result = ScanSized(fd, static_cast<std::uint64_t>(st.st_size), running, helper);
+    const int result = ScanSized(fd, static_cast<std::uint64_t>(file.stamp.size), running, helper);
     close(fd);
     return result;
 }
 
-bool IsWhatWasSeen(int dirFd, const char* name, const SeenFile& seen, const struct stat& opened) {
-    const platform::FileId got = platform::FileIdOf(opened);
+bool IsWhatWasSeen(int dirFd, const char* name, const SeenFile& seen,
+                   const platform::OpenedFile& opened) {
+    const platform::FileId got = opened.id;
     if (got == seen.id) {
         return true;
     }
@@ -75,31 +76,31 @@ bool IsWhatWasSeen(int dirFd, const char* name, const SeenFile& seen, const stru
 
 }  // namespace
 
-int ScanFileAt(int dirFd, const char* name, platform::FileId* id) {
+int ScanFileAt(int dirFd, const char* name, platform::OpenedFile* opened) {
     const int fd = OpenForScan(dirFd, name, true);
     if (fd < 0) {
         return SCAN_ACCESS_ERROR;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
+    const auto file = platform::Examine(fd);
+    if (!file) {
         close(fd);
         return SCAN_ACCESS_ERROR;
     }
-    return ScanOpened(fd, st, id, nullptr, nullptr);
+    return ScanOpened(fd, *file, opened, nullptr, nullptr);
 }
 
-int ScanSeenFile(int dirFd, const char* name, const SeenFile& seen, platform::FileId* id,
+int ScanSeenFile(int dirFd, const char* name, const SeenFile& seen, platform::OpenedFile* opened,
                  const std::atomic<bool>* running, engine::ScanHelper* helper) {
     const int fd = OpenForScan(dirFd, name, seen.throughLink);
     if (fd < 0) {
         return SCAN_ACCESS_ERROR;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !IsWhatWasSeen(dirFd, name, seen, st)) {
+    const auto file = platform::Examine(fd);
+    if (!file || !IsWhatWasSeen(dirFd, name, seen, *file)) {
         close(fd);
         return SCAN_ACCESS_ERROR;
     }
-    return ScanOpened(fd, st, id, running, helper);
+    return ScanOpened(fd, *file, opened, running, helper);
 }
 
 int ScanFile(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/file_id.h"
+#include "platform/file_stamp.h"
 
 namespace engine {
 class ScanHelper;
@@ -20,9 +21,10 @@ inline constexpr int SCAN_CLEAN = -1;         // none of the six signatures occu
 // shrinks to its new end.
 int ScanFile(const std::string& path);
 
-// The same for the entry `name` of the open folder `dirFd`, links followed; `id` receives the
-// identity of the file as it was opened (left alone when it could not be opened).
-int ScanFileAt(int dirFd, const char* name, platform::FileId* id);
+// The same for the entry `name` of the open folder `dirFd`, links followed; `opened` receives the
+// identity, size and times of the file as it was opened (left alone when it could not be
+// opened).
+int ScanFileAt(int dirFd, const char* name, platform::OpenedFile* opened);
 
 // What the walk saw of a regular file before opening it.
 struct SeenFile {
@@ -41,5 +43,5 @@ struct SeenFile {
 // at its next block and the file counts as unreadable: a large file, or one on a stalled medium,
 // must not keep a Stop or a closing window waiting. A large file is matched in parts by the
 // calling thread and `helper` at once, where one is given.
-int ScanSeenFile(int dirFd, const char* name, const SeenFile& seen, platform::FileId* id,
+int ScanSeenFile(int dirFd, const char* name, const SeenFile& seen, platform::OpenedFile* opened,
                  const std::atomic<bool>* running = nullptr, engine::ScanHelper* helper = nullptr);

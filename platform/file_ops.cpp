@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -82,6 +83,19 @@ UniqueFd OpenFolder(const std::string& folder) {
         // The rest is relative to `dir`: a separator left at its start would make it absolute.
         from = folder.find_first_not_of('/', to);
     } while (from != std::string::npos);
+    return dir;
+}
+
+UniqueFd OpenFolderBelow(const std::string& top, std::string_view below, bool followLinks) {
+    UniqueFd dir = OpenFolder(top);
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+    std::size_t from = below.find_first_not_of('/');
+    while (dir && from != std::string_view::npos) {
+        const std::size_t to = std::min(below.find('/', from), below.size());
+        const std::string name(below.substr(from, to - from));
+        dir = UniqueFd(openat(dir.get(), name.c_str(), flags));
+        from = below.find_first_not_of('/', to);
+    }
     return dir;
 }
 

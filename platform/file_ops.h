@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,10 @@ PathParts SplitPath(const std::string& path);
 // Opens a folder; links along the way are followed, as the walk followed them. A path too long
 // for the system to take at once (a deep tree) is opened piece by piece.
 UniqueFd OpenFolder(const std::string& folder);
+// Opens the folder `top` as OpenFolder does, then the folders named by `below` within it, one
+// at a time, never through a link unless `followLinks`: a folder swapped for a link after the
+// walk passed it leads nowhere. ELOOP or ENOTDIR tell of a link on the way.
+UniqueFd OpenFolderBelow(const std::string& top, std::string_view below, bool followLinks);
 
 enum class Access { Read, ReadWrite };
 

@@ -59,6 +59,8 @@ class FolderStack {
     std::string PathOf(std::string_view name) const;
     // Full path of the innermost folder.
     std::string Path() const;
+    // The length of the chosen folder's part of every path, its separator included.
+    std::size_t RootLength() const { return levels_.front().pathEnd; }
 
   private:
     struct StoredEntry {

@@ -35,6 +35,16 @@ inline constexpr const char* kTextFileGone = "Файл удалён или пе�
 inline constexpr const char* kTextFileReplaced = "Файл заменён другим после проверки";
 inline constexpr const char* kTextFileChanged = "Файл изменён после проверки";
 inline constexpr const char* kTextThroughLink = "Путь ведёт к файлу через ссылку";
+inline constexpr const char* kTextFolderReplaced = "Папка файла заменена после проверки";
+inline constexpr const char* kTextCannotLookUp = "Не удалось проверить, тот ли это файл";
+inline constexpr const char* kTextCannotRead = "Файл не удалось прочитать для повторной проверки";
+inline constexpr const char* kTextBodyMisplaced =
+    "Тело вируса не там, где его оставляет заражение";
+inline constexpr const char* kTextCannotWrite = "Файл не удалось открыть для записи";
+inline constexpr const char* kTextWriteFailed = "Не удалось изменить файл";
+// Notices that go with a row's new status.
+inline constexpr const char* kTextCannotDelete = "Не удалось удалить файл";
+inline constexpr const char* kTextNotOnDisk = "Файл вылечен, но запись на диск не подтверждена";
 inline constexpr const char* kTextCureCancelled = ", лечение отменено: ";
 
 // The status a row takes when its cure ends with `outcome`; null for Unchanged.

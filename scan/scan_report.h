@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/file_id.h"
+#include "platform/file_stamp.h"
 
 // Control identifiers of the main window that the scan and the cures write to.
 enum ControlId : int {
@@ -21,13 +22,24 @@ enum ControlId : int {
     IDC_TIME = 1009,
 };
 
+// How the scan reached a file and what its content was then: a cure reaches that very file
+// again the same way, and tells it from one that has taken its place or changed since.
+struct FileOrigin {
+    platform::FileStamp stamp;  // the file's size and times when the scan opened it
+    platform::FileId folder;    // the folder it was found in
+    // The bytes at the start of the path that name the folder the user chose (with its
+    // separator); below it the scan entered no link unless it followed links.
+    std::uint32_t rootLength = 0;
+};
+
 // One row of the results list. Rows are only ever appended, so `index` stays its position
 // until the list is emptied for the next scan.
 struct ResultRow {
     std::uint32_t index = 0;
     std::string path;     // the file's full path, as the walk built it (the system's bytes)
     platform::FileId id;  // the file as the scan opened it
-    std::string status;   // the status text (UTF-8)
+    FileOrigin origin;
+    std::string status;  // the status text (UTF-8)
 };
 using RowRef = std::shared_ptr<ResultRow>;
 

@@ -29,11 +29,13 @@ RowRef NewRow(const ScanRun& scan, std::string path, const char* status) {
 
 }  // namespace
 
-void ReportFile(ScanRun& scan, std::string path, int result, const platform::FileId& id) {
+void ReportFile(ScanRun& scan, std::string path, int result, const platform::FileId& id,
+                const FileOrigin& origin) {
     FileUpdate update;
     update.progressPos = scan.files;
     update.row = NewRow(scan, std::move(path), StatusText(result));
     update.row->id = id;
+    update.row->origin = origin;
     update.result = result;
     if (result >= 0) {
         update.infected = ++scan.infected;

@@ -10,8 +10,9 @@
 
 // The row of one examined file with its scan result (a virus index, SCAN_CLEAN or
 // SCAN_ACCESS_ERROR): progress position, row, infected label (infected files only) and checked
-// label, in one update.
-void ReportFile(ScanRun& scan, std::string path, int result, const platform::FileId& id);
+// label, in one update. `id` and `origin` say which file it was and how it was reached.
+void ReportFile(ScanRun& scan, std::string path, int result, const platform::FileId& id,
+                const FileOrigin& origin);
 
 // The row of a folder that could not be listed. It says what was not examined, so it moves
 // neither a counter nor the progress bar.

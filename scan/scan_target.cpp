@@ -5,6 +5,7 @@
 
 #include "engine/scan_file.h"
 #include "platform/file_find.h"
+#include "platform/file_ops.h"
 #include "scan/scan_rows.h"
 #include "scan/walk.h"
 
@@ -25,6 +26,32 @@ TargetKind KindOf(const std::string& path, struct stat& info) {
     }
     platform::FileFind probe;
     return probe.FindFile(path) ? TargetKind::Folder : TargetKind::UnlistableFolder;
+}
+
+// A regular file named by the user, reached through its folder as a cure will reach it; the
+// folder counts as the chosen one.
+void ScanNamedFile(ScanRun& scan, const std::string& path, const platform::FileId& id) {
+    const platform::PathParts parts = platform::SplitPath(path);
+    const platform::UniqueFd folder = platform::OpenFolder(parts.folder);
+    const auto folderStatus = folder ? platform::StatusOf(folder.get()) : std::nullopt;
+    SeenFile seen;
+    seen.id = id;
+    seen.throughLink = true;
+    platform::OpenedFile opened;
+    const int result =
+        folderStatus ? ScanSeenFile(folder.get(), parts.name.c_str(), seen, &opened,
+                                    &scan.scanning, &scan.helper)
+                     : SCAN_ACCESS_ERROR;
+    // A read cut short by a stop is no finding about the file: it is not listed.
+    if (result == SCAN_ACCESS_ERROR && !scan.scanning.load()) {
+        return;
+    }
+    FileOrigin origin;
+    if (folderStatus) {
+        origin = {opened.stamp, folderStatus->id,
+                  static_cast<std::uint32_t>(path.size() - parts.name.size())};
+    }
+    ReportFile(scan, path, result, opened.id, origin);
 }
 
 }  // namespace
@@ -56,22 +83,12 @@ void ScanTarget(ScanRun& scan, const std::string& path) {
         case TargetKind::UnlistableFolder:
             ReportUnlistableFolder(scan, path);
             break;
-        case TargetKind::File: {
-            SeenFile seen;
-            seen.id = platform::FileIdOf(info);
-            seen.throughLink = true;
-            platform::FileId id;
-            const int result =
-                ScanSeenFile(AT_FDCWD, path.c_str(), seen, &id, &scan.scanning, &scan.helper);
-            // A read cut short by a stop is no finding about the file: it is not listed.
-            if (result != SCAN_ACCESS_ERROR || scan.scanning.load()) {
-                ReportFile(scan, path, result, id);
-            }
+        case TargetKind::File:
+            ScanNamedFile(scan, path, platform::FileIdOf(info));
             break;
-        }
         case TargetKind::Other:
             // Missing, or a device, FIFO or socket: never opened.
-            ReportFile(scan, path, SCAN_ACCESS_ERROR, {});
+            ReportFile(scan, path, SCAN_ACCESS_ERROR, {}, {});
             break;
     }
 }

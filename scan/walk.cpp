@@ -136,18 +136,20 @@ struct ScanningPass {
 
     void OnCandidate(const FolderStack& folders, const platform::FolderEntry& entry,
                      const Found& found) {
-        platform::FileId id;
+        platform::OpenedFile opened;
         int result = SCAN_ACCESS_ERROR;
         if (found.kind == Kind::File) {
             const std::string name(entry.name);
-            result = ScanSeenFile(folders.Fd(), name.c_str(), found.seen, &id, &scan.scanning,
+            result = ScanSeenFile(folders.Fd(), name.c_str(), found.seen, &opened, &scan.scanning,
                                   &scan.helper);
             // A read cut short by Stop is no finding about the file: it is not listed.
             if (result == SCAN_ACCESS_ERROR && !scan.scanning.load()) {
                 return;
             }
         }
-        ReportFile(scan, folders.PathOf(entry.name), result, id);
+        const FileOrigin origin{opened.stamp, folders.Id(),
+                                static_cast<std::uint32_t>(folders.RootLength())};
+        ReportFile(scan, folders.PathOf(entry.name), result, opened.id, origin);
     }
 
     void OnUnlistable(const std::string& path) {

@@ -24,6 +24,7 @@
 
 #include "engine/signatures.h"
 #include "samples/dos_samples.h"
+#include "scan/program_texts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -437,7 +438,7 @@ TEST(CliTest, ProgressLineShowsNoControlCharactersOfNames) {
 }
 
 // --cure cures the infected rows in row order after the scan; each status a cure writes is
-// printed again for its row, a cure that changes nothing prints nothing.
+// printed again for its row, a cure that changes nothing says why on stderr.
 TEST(CliTest, CureRestoresOrDeletesEachInfectedFileAndPrintsItsNewStatus) {
     TempDir tree;
     const std::vector<std::uint8_t> program = samples::CleanProgram(900);
@@ -458,7 +459,8 @@ TEST(CliTest, CureRestoresOrDeletesEachInfectedFileAndPrintsItsNewStatus) {
     const Outcome outcome = RunScanner({"--cure", tree.str()});
 
     EXPECT_EQ(outcome.out, expected);
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.err, std::string("talmoro-scan: ") + kTextBodyMisplaced +
+                               ", лечение отменено: " + tree.str() + "/tiny.com\n");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(testing_support::ReadBytes(tree.path() / "hello.com"), program);
     EXPECT_FALSE(fs::exists(tree.path() / "editor.com"));

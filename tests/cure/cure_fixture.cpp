@@ -9,7 +9,7 @@
 #include "engine/scan_file.h"
 #include "engine/signatures.h"
 #include "scan/program_texts.h"
-#include "scan/scan_rows.h"
+#include "scan/scan_target.h"
 
 namespace cure_testing {
 
@@ -37,9 +37,9 @@ std::string CureTest::Write(const std::string& relative, const Bytes& bytes) con
 }
 
 RowRef CureTest::ScannedRow(const std::string& path) {
-    platform::FileId id;
-    const int result = ScanFileAt(AT_FDCWD, path.c_str(), &id);
-    ReportFile(scan, path, result, id);
+    scan.scanning = true;
+    ScanTarget(scan, path);
+    scan.scanning = false;
     return window.Rows().back();
 }
 

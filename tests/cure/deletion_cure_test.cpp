@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <cstring>
+
 #include "platform/file_fault.h"
 #include "samples/dos_samples.h"
 #include "scan/program_texts.h"
@@ -38,9 +41,13 @@ TEST_P(IncurableFile, StaysWithAccessErrorWhenItCannotBeRemoved) {
 
     EXPECT_EQ(ReadFile(path), c.bytes);
     ExpectOutcome(row, kStatusAccessError, 0, 0);
+    EXPECT_EQ(Notices(), std::vector<std::string>{std::string(kTextCannotDelete) + ": " +
+                                                  std::strerror(EIO) + ": " + path});
 }
 
-TEST_P(IncurableFile, IsDeletedEvenWhenItCannotBeRead) {
+// A file that cannot be read again may no longer be what the scan found: an error is never
+// taken for a file with nothing left to restore.
+TEST_P(IncurableFile, IsLeftAloneWhenItCannotBeRead) {
     const IncurableCase& c = GetParam();
     const std::string path = Write(c.file, c.bytes);
     const RowRef row = ScannedRow(path);
@@ -48,8 +55,11 @@ TEST_P(IncurableFile, IsDeletedEvenWhenItCannotBeRead) {
 
     Cure(row);
 
-    EXPECT_FALSE(EntryExists(path));
-    ExpectOutcome(row, kStatusDeleted, 0, 1);
+    EXPECT_EQ(ReadFile(path), c.bytes);
+    ExpectNoOutcome(row, c.virus);
+    EXPECT_EQ(Notices(), std::vector<std::string>{std::string(kTextCannotRead) + ": " +
+                                                  std::strerror(EIO) +
+                                                  ", лечение отменено: " + path});
 }
 
 Bytes ParasiticOfSize(std::size_t size) {
@@ -73,17 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 using IncurableTest = CureTest;
 
-// Its size would make it curable; unread, it counts as -1.
-TEST_F(IncurableTest, ParasiticThatCannotBeOpenedForItsSizeIsDeleted) {
-    const std::string path =
-        Write("setup.exe", samples::InfectedMz(samples::MzProgram(2000, {1, 2, 3, 4}), {}));
+// Its size, unread, is no answer: the file is not taken to be too small to restore.
+TEST_F(IncurableTest, ParasiticThatCannotBeReadForItsSizeIsLeftAlone) {
+    const Bytes bytes = samples::InfectedMz(samples::MzProgram(2000, {1, 2, 3, 4}), {});
+    const std::string path = Write("setup.exe", bytes);
     const RowRef row = ScannedRow(path);
     platform::SetFileFaultForTesting(FailNth(platform::FileOp::OpenRead));
 
     Cure(row);
 
-    EXPECT_FALSE(EntryExists(path));
-    ExpectOutcome(row, kStatusDeleted, 0, 1);
+    EXPECT_EQ(ReadFile(path), bytes);
+    ExpectNoOutcome(row, "Parasitic");
 }
 
 TEST_F(IncurableTest, DeletionsAddUpAcrossRows) {

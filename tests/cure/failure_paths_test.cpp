@@ -1,6 +1,10 @@
 // The cures that restore a program in place, when one of their file operations fails. Up to the
 // cut the virus body is whole: the row keeps the virus name and a later request finishes the
-// cure exactly. After the cut the row tells of an access error and no counter moves.
+// cure exactly. A failed write after the cut is an access error, with no counter moved; a failed
+// sync after it leaves the program cured. Each failure is told with its reason.
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/file_fault.h"
 #include "samples/dos_samples.h"
@@ -59,6 +63,8 @@ TEST_P(CureFailure, BeforeTheCutKeepsTheVirusNameAndALaterCureFinishes) {
     Cure(row);
 
     ExpectOutcome(row, kind->virus, 0, 0);
+    ASSERT_EQ(Notices().size(), 1u);
+    EXPECT_NE(Notices()[0].find(std::strerror(EIO)), std::string::npos) << Notices()[0];
     platform::SetFileFaultForTesting(nullptr);
     Cure(row);
     EXPECT_EQ(ReadFile(path), cured);
@@ -94,16 +100,18 @@ INSTANTIATE_TEST_SUITE_P(Win9x, CureFailure,
 class SyncAfterTheCut : public CureTest,
                         public ::testing::WithParamInterface<const InfectedKind*> {};
 
-TEST_P(SyncAfterTheCut, FailingIsAnAccessError) {
+// The program is whole; whether it has reached the disk is not known, and the user is told so.
+TEST_P(SyncAfterTheCut, FailingCuresWithANotice) {
     const InfectedKind& kind = *GetParam();
     const std::string path = Write(kind.file, kind.make());
     const RowRef row = ScannedRow(path);
-    // The file is cut; whether the cut lasts is not known.
     platform::SetFileFaultForTesting(FailNth(FileOp::Sync, kind.syncsBeforeCut + 1));
 
     Cure(row);
 
-    ExpectOutcome(row, kStatusAccessError, 0, 0);
+    ExpectOutcome(row, kStatusCured, 1, 0);
+    EXPECT_EQ(Notices(), std::vector<std::string>{std::string(kTextNotOnDisk) + ": " +
+                                                  std::strerror(EIO) + ": " + path});
 }
 
 INSTANTIATE_TEST_SUITE_P(InPlace, SyncAfterTheCut, ::testing::Values(&kCom, &kParasitic, &kWin9x),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_ops.h"
+#include "platform/file_stamp.h"
 #include "samples/dos_samples.h"
 #include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
@@ -46,6 +47,7 @@ class DeepTree {
     explicit DeepTree(const std::string& root) {
         levels_.emplace_back(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         path_ = root;
+        rootLength_ = static_cast<std::uint32_t>(root.size() + 1);
         const std::string name(200, 'd');
         while (path_.size() <= PATH_MAX + 500) {
             EXPECT_EQ(mkdirat(levels_.back().get(), name.c_str(), 0755), 0);
@@ -67,14 +69,18 @@ class DeepTree {
         }
     }
 
-    // Writes a file in the deepest folder; its full path and identity, as the scan lists it.
-    std::string Write(const std::string& name, const Bytes& bytes, platform::FileId& id) {
+    // Writes a file in the deepest folder; the row of it that a walk of the root would list.
+    RowRef Write(const std::string& name, const Bytes& bytes) {
         const platform::UniqueFd file(
             openat(levels_.back().get(), name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
         EXPECT_TRUE(platform::WriteAt(file.get(), bytes, 0));
-        id = platform::StatusOf(file.get())->id;
         files_.push_back(name);
-        return path_ + "/" + name;
+        auto row = std::make_shared<ResultRow>();
+        row->path = path_ + "/" + name;
+        const auto opened = platform::Examine(file.get());
+        row->id = opened->id;
+        row->origin = {opened->stamp, platform::StatusOf(Deepest())->id, rootLength_};
+        return row;
     }
     int Deepest() const { return levels_.back().get(); }
 
@@ -82,6 +88,7 @@ class DeepTree {
     std::vector<platform::UniqueFd> levels_;
     std::vector<std::string> files_;
     std::string path_;
+    std::uint32_t rootLength_ = 0;
 };
 
 using DeepFile = CureTest;
@@ -89,8 +96,7 @@ using DeepFile = CureTest;
 TEST_F(DeepFile, CuresLikeAnyOther) {
     DeepTree deep(tree.str());
     const Bytes host = samples::CleanProgram(900);
-    auto row = std::make_shared<ResultRow>();
-    row->path = deep.Write("GAME.COM", samples::InfectedCom(host), row->id);
+    const RowRef row = deep.Write("GAME.COM", samples::InfectedCom(host));
     row->status = "COM virus";
     ASSERT_GT(row->path.size(), static_cast<std::size_t>(PATH_MAX));
     window.AddFileResult({0, row, 0, std::nullopt, 1});

@@ -96,14 +96,16 @@ TEST_F(ScanFileTest, ScanFileAtFollowsLinksToRegularFilesAndReportsTheirIdentity
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
 
-    platform::FileId id;
-    EXPECT_EQ(ScanFileAt(folder, "link.com", &id), 3);
-    EXPECT_EQ(id, platform::FileIdOf(st));
+    platform::OpenedFile opened;
+    EXPECT_EQ(ScanFileAt(folder, "link.com", &opened), 3);
+    EXPECT_EQ(opened.id, platform::FileIdOf(st));
+    EXPECT_EQ(opened.stamp.size, st.st_size);
+    EXPECT_EQ(opened.stamp.modifiedNs, st.st_mtim.tv_sec * 1'000'000'000 + st.st_mtim.tv_nsec);
 
     const platform::FileId untouched{7, 9};
-    id = untouched;
-    EXPECT_EQ(ScanFileAt(folder, "missing.com", &id), SCAN_ACCESS_ERROR);
-    EXPECT_EQ(id, untouched);
+    opened.id = untouched;
+    EXPECT_EQ(ScanFileAt(folder, "missing.com", &opened), SCAN_ACCESS_ERROR);
+    EXPECT_EQ(opened.id, untouched);
     close(folder);
 }
 
@@ -183,9 +185,9 @@ TEST_F(ScanFileTest, ScanSeenFileReadsOnlyTheRegularFileThatWasSeen) {
     const std::size_t descriptors = OpenDescriptorCount();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::FileId id;
-        EXPECT_EQ(ScanSeenFile(folder, c.name, c.seen, &id), c.expected);
-        EXPECT_EQ(id, c.expected == 3 ? IdOf(real) : platform::FileId{});
+        platform::OpenedFile opened;
+        EXPECT_EQ(ScanSeenFile(folder, c.name, c.seen, &opened), c.expected);
+        EXPECT_EQ(opened.id, c.expected == 3 ? IdOf(real) : platform::FileId{});
     }
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
     close(folder);
