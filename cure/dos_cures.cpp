@@ -1,8 +1,8 @@
 #include "cure/dos_cures.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <vector>

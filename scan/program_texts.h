@@ -38,8 +38,7 @@ inline constexpr const char* kTextThroughLink = "Путь ведёт к файл
 inline constexpr const char* kTextFolderReplaced = "Папка файла заменена после проверки";
 inline constexpr const char* kTextCannotLookUp = "Не удалось проверить, тот ли это файл";
 inline constexpr const char* kTextCannotRead = "Файл не удалось прочитать для повторной проверки";
-inline constexpr const char* kTextBodyMisplaced =
-    "Тело вируса не там, где его оставляет заражение";
+inline constexpr const char* kTextBodyMisplaced = "Тело вируса не там, где его оставляет заражение";
 inline constexpr const char* kTextCannotWrite = "Файл не удалось открыть для записи";
 inline constexpr const char* kTextWriteFailed = "Не удалось изменить файл";
 // Notices that go with a row's new status.

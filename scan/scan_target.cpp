@@ -38,10 +38,9 @@ void ScanNamedFile(ScanRun& scan, const std::string& path, const platform::FileI
     seen.id = id;
     seen.throughLink = true;
     platform::OpenedFile opened;
-    const int result =
-        folderStatus ? ScanSeenFile(folder.get(), parts.name.c_str(), seen, &opened,
-                                    &scan.scanning, &scan.helper)
-                     : SCAN_ACCESS_ERROR;
+    const int result = folderStatus ? ScanSeenFile(folder.get(), parts.name.c_str(), seen, &opened,
+                                                   &scan.scanning, &scan.helper)
+                                    : SCAN_ACCESS_ERROR;
     // A read cut short by a stop is no finding about the file: it is not listed.
     if (result == SCAN_ACCESS_ERROR && !scan.scanning.load()) {
         return;

@@ -8,11 +8,11 @@
 #include <functional>
 #include <span>
 
+#include "platform/file_fault.h"
+#include "platform/file_ops.h"
 #include "samples/dos_samples.h"
 #include "samples/pe_samples.h"
 #include "scan/program_texts.h"
-#include "platform/file_fault.h"
-#include "platform/file_ops.h"
 #include "scan/scan_run.h"
 #include "scan/walk.h"
 #include "tests/cure/cure_fixture.h"
@@ -144,8 +144,7 @@ TEST_P(EachVirus, FolderOfTheWalkSwappedForOneHoldingTheSameFileIsLeftAlone) {
 
         Cure(row);
 
-        EXPECT_EQ(ReadFile(tree.str() + "/" + victim + "/" + GetParam().file),
-                  GetParam().bytes());
+        EXPECT_EQ(ReadFile(tree.str() + "/" + victim + "/" + GetParam().file), GetParam().bytes());
         EXPECT_EQ(ReadFile(tree.str() + "/" + victim + "/PROG.OVL"), ovl);
         ExpectNoOutcome(row, GetParam().virus);
         EXPECT_EQ(Notices().back(),
@@ -242,8 +241,8 @@ TEST_P(EachVirus, FileThatCannotBeCheckedAgainIsLeftAlone) {
         platform::SetFileFaultForTesting(nullptr);
         EXPECT_EQ(ReadFile(path), GetParam().bytes());
         ExpectNoOutcome(row, GetParam().virus);
-        EXPECT_EQ(Notices().back(), std::string(c.why) + ": " + std::strerror(EIO) +
-                                        ", лечение отменено: " + path);
+        EXPECT_EQ(Notices().back(),
+                  std::string(c.why) + ": " + std::strerror(EIO) + ", лечение отменено: " + path);
     }
 }
 

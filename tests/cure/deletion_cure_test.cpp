@@ -57,9 +57,9 @@ TEST_P(IncurableFile, IsLeftAloneWhenItCannotBeRead) {
 
     EXPECT_EQ(ReadFile(path), c.bytes);
     ExpectNoOutcome(row, c.virus);
-    EXPECT_EQ(Notices(), std::vector<std::string>{std::string(kTextCannotRead) + ": " +
-                                                  std::strerror(EIO) +
-                                                  ", лечение отменено: " + path});
+    EXPECT_EQ(Notices(),
+              std::vector<std::string>{std::string(kTextCannotRead) + ": " + std::strerror(EIO) +
+                                       ", лечение отменено: " + path});
 }
 
 Bytes ParasiticOfSize(std::size_t size) {
