@@ -1,12 +1,16 @@
 // What the command line writes for each cure outcome it is told of.
 
 #include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/cli_report.h"
@@ -93,6 +97,89 @@ TEST(CliReportTest, EachCureOutcomeIsALineOrANoticeAndSetsTheExitStatus) {
                                    ? std::string("COM virus")
                                    : std::string(CureStatusText(c.outcome)));
     }
+}
+
+// Sends the process's stderr to a terminal of its own (a raw one: bytes pass unchanged) until
+// destroyed, then gives back what the terminal got.
+class StderrOnTerminal {
+  public:
+    StderrOnTerminal() : saved_(dup(STDERR_FILENO)) {
+        termios raw{};
+        cfmakeraw(&raw);
+        if (openpty(&master_, &terminal_, nullptr, &raw, nullptr) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return;
+        }
+        dup2(terminal_, STDERR_FILENO);
+    }
+    ~StderrOnTerminal() { Restore(); }
+    std::string Shown() {
+        Restore();
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = read(master_, buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
+
+  private:
+    void Restore() {
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+            saved_ = -1;
+            close(terminal_);  // the reads then end after the last byte
+        }
+    }
+    int saved_;
+    int master_ = -1;
+    int terminal_ = -1;
+};
+
+// A cure notice ends with the path of its file, and a name can hold anything a terminal
+// obeys: there the notice is shown escaped as names on stdout are; into a file it stays as it
+// is.
+TEST(CliReportTest, NoticesOnATerminalShowTheNamesTheyHoldEscaped) {
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    const std::string why = std::string(kTextFileChanged) + kTextCureCancelled + "/t/";
+    const struct {
+        const char* what;
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"Cyrillic", "Отчёт.com", "Отчёт.com"},
+        {"a title set", "\x1b]0;owned\x07.com", "\\033]0;owned\\a.com"},
+        {"text hidden", "\x1b[8mhidden.com", "\\033[8mhidden.com"},
+        {"right to left", "a\xE2\x80\xAEmoc.exe", "a\\342\\200\\256moc.exe"},
+        {"isolates", "\xE2\x81\xA6x\xE2\x81\xA9.com", "\\342\\201\\246x\\342\\201\\251.com"},
+        {"no UTF-8, a line break", "\xFF\n.com", "\\377\\n.com"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto row = std::make_shared<ResultRow>();
+        row->path = "/t/" + c.name;
+        row->status = "COM virus";
+        for (const bool terminal : {true, false}) {
+            TempDir dir;
+            std::string err;
+            {
+                std::optional<StderrOnTerminal> onTerminal;
+                std::optional<Captured> inFile;
+                if (terminal) {
+                    onTerminal.emplace();
+                } else {
+                    inFile.emplace(STDERR_FILENO, dir.str() + "/err");
+                }
+                Console console(false);
+                CliReport report(console, LineChoice{});
+                report.SetItemStatus(row, CureOutcome::Unchanged, why + c.name);
+                err = terminal ? onTerminal->Shown() : inFile->Text();
+            }
+            EXPECT_EQ(err, "talmoro-scan: " + why + (terminal ? c.shown : c.name) + "\n");
+        }
+    }
+    std::setlocale(LC_CTYPE, "C");
 }
 
 // The exit status comes from the scan's finding as a value: a file it could not read gives 2
