@@ -23,23 +23,17 @@ namespace {
 
 using testing_support::TempDir;
 
-// Sends the process's descriptor `fd` into a file until destroyed, then gives back its text.
-class Captured {
+// Sends the process's descriptor `fd` to `into`, which it takes over, until restored.
+class Redirected {
   public:
-    Captured(int fd, const std::string& file) : fd_(fd), file_(file), saved_(dup(fd)) {
+    Redirected(int fd, int into) : fd_(fd), saved_(dup(fd)) {
         std::fflush(nullptr);
-        const int into = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         dup2(into, fd);
         close(into);
     }
-    ~Captured() { Restore(); }
-    std::string Text() {
-        Restore();
-        const auto bytes = testing_support::ReadBytes(file_);
-        return {bytes.begin(), bytes.end()};
-    }
-
-  private:
+    ~Redirected() { Restore(); }
+    Redirected(const Redirected&) = delete;
+    Redirected& operator=(const Redirected&) = delete;
     void Restore() {
         if (saved_ >= 0) {
             dup2(saved_, fd_);
@@ -47,9 +41,27 @@ class Captured {
             saved_ = -1;
         }
     }
+
+  private:
     int fd_;
-    std::string file_;
     int saved_;
+};
+
+// Sends the process's descriptor `fd` into a file until destroyed, then gives back its text.
+class Captured {
+  public:
+    Captured(int fd, const std::string& file)
+        : file_(file),
+          redirected_(fd, open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {}
+    std::string Text() {
+        redirected_.Restore();
+        const auto bytes = testing_support::ReadBytes(file_);
+        return {bytes.begin(), bytes.end()};
+    }
+
+  private:
+    std::string file_;
+    Redirected redirected_;
 };
 
 TEST(CliReportTest, EachCureOutcomeIsALineOrANoticeAndSetsTheExitStatus) {
@@ -103,18 +115,11 @@ TEST(CliReportTest, EachCureOutcomeIsALineOrANoticeAndSetsTheExitStatus) {
 // destroyed, then gives back what the terminal got.
 class StderrOnTerminal {
   public:
-    StderrOnTerminal() : saved_(dup(STDERR_FILENO)) {
-        termios raw{};
-        cfmakeraw(&raw);
-        if (openpty(&master_, &terminal_, nullptr, &raw, nullptr) != 0) {
-            ADD_FAILURE() << "no pseudo-terminal";
-            return;
-        }
-        dup2(terminal_, STDERR_FILENO);
-    }
-    ~StderrOnTerminal() { Restore(); }
+    StderrOnTerminal() : redirected_(STDERR_FILENO, OpenTerminal(master_)) {}
+    ~StderrOnTerminal() { close(master_); }
     std::string Shown() {
-        Restore();
+        // The terminal's last descriptor closes, so the reads end after its last byte.
+        redirected_.Restore();
         std::string text;
         char buffer[4096];
         for (ssize_t got; (got = read(master_, buffer, sizeof buffer)) > 0;) {
@@ -124,17 +129,18 @@ class StderrOnTerminal {
     }
 
   private:
-    void Restore() {
-        if (saved_ >= 0) {
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
-            saved_ = -1;
-            close(terminal_);  // the reads then end after the last byte
+    // The terminal's side for the program; `master` receives the side that reads it.
+    static int OpenTerminal(int& master) {
+        termios raw{};
+        cfmakeraw(&raw);
+        int terminal = -1;
+        if (openpty(&master, &terminal, nullptr, &raw, nullptr) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
         }
+        return terminal;
     }
-    int saved_;
     int master_ = -1;
-    int terminal_ = -1;
+    Redirected redirected_;
 };
 
 // A cure notice ends with the path of its file, and a name can hold anything a terminal
