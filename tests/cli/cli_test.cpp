@@ -567,10 +567,10 @@ TEST(CliTest, CureStartsNoCureWhenTheScansLinesCannotBeWritten) {
 // cure's line): the cure whose line failed has happened, but no further one starts.
 TEST(CliTest, CureStopsAtTheFirstCureLineThatCannotBeWritten) {
     // Long names, so that the lines outgrow the programs the cures write under the same limit.
-    const CurableTree files(12, std::string(150, 'n'));
+    const CurableTree files(16, std::string(200, 'n'));
     const std::string printed =
-        Lines(files.tree, files.As("COM virus", 12)) + Lines(files.tree, files.As("Вылечен", 1));
-    ASSERT_GT(printed.size(), 2 * files.infected.size());
+        Lines(files.tree, files.As("COM virus", 16)) + Lines(files.tree, files.As("Вылечен", 1));
+    ASSERT_GT(printed.size(), files.infected.size());
     const Outcome outcome = RunScanner({"--cure", files.tree.str()}, [&] {
         Surroundings around;
         around.fileSizeLimit = printed.size();
