@@ -129,9 +129,9 @@ int Scan(CliOptions options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    TakeClosedStandardDescriptors();
     // Names on a terminal are measured and escaped as characters of the user's locale.
     std::setlocale(LC_CTYPE, "");
-    TakeClosedStandardDescriptors();
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     if (!parsed.error.empty()) {
         WriteErrorLine(parsed.error + " (see talmoro-scan --help)");
