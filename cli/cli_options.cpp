@@ -23,7 +23,8 @@ const char kUsage[] =
     "                         is never entered twice in one scan\n"
     "      --cure             after the scan, cure every infected file: restore the\n"
     "                         program in place, or delete it where nothing is left to\n"
-    "                         restore; each new status is printed as another line\n"
+    "                         restore; each new status is printed as another line,\n"
+    "                         and once a line cannot be written no further cure starts\n"
     "  -h, --help             show this text and exit\n"
     "  -V, --version          show the version and exit\n"
     "  --                     end of the options: every argument after it is a PATH\n"
@@ -44,6 +45,7 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 when every file is clean; 1 when a virus was found (cured or not);\n"
     "otherwise 2 when a file or folder could not be read or the command line is wrong;\n"
+    "2 also when the results could not be written;\n"
     "128+N when signal N (Ctrl-C, SIGTERM, SIGHUP) stopped the scan, after the lines\n"
     "decided so far and the counters were written.\n";
 

@@ -80,9 +80,12 @@ void Console::ShowProgress(std::string_view counter, std::string_view folder) {
 
 void Console::WriteError(std::string_view message) {
     ClearProgress();
-    std::string line = "talmoro-scan: ";
-    line.append(message).append("\n");
-    WriteAll(STDERR_FILENO, line);
+    WriteErrorLine(message);
+}
+
+bool Console::Flush() {
+    FlushOutput();
+    return writeError_ == 0;
 }
 
 bool Console::Finish() {
@@ -107,4 +110,15 @@ void Console::ClearProgress() {
         WriteAll(STDERR_FILENO, kReturnAndErase);
         progressShown_ = false;
     }
+}
+
+void WriteErrorLine(std::string_view message) {
+    std::string line = "talmoro-scan: ";
+    if (isatty(STDERR_FILENO) == 1) {
+        line += EscapeForTerminal(message);
+    } else {
+        line += message;
+    }
+    line += '\n';
+    WriteAll(STDERR_FILENO, line);
 }

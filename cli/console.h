@@ -22,10 +22,11 @@ class Console {
     // Draws "<counter>  <folder>": the counter whole, and as much of the end of the folder's
     // path as fits in the rest of one row.
     void ShowProgress(std::string_view counter, std::string_view folder);
-    // One message line on stderr, clear of the progress line.
+    // One message line on stderr (WriteErrorLine), clear of the progress line.
     void WriteError(std::string_view message);
-    // Writes out what is buffered now (a cure's line must not wait).
-    void Flush() { FlushOutput(); }
+    // Writes out what is buffered now (a cure's line must not wait). False once stdout has
+    // failed to take something, now or before.
+    bool Flush();
     // Removes the progress line and writes out what is buffered. False when stdout could not
     // take everything, with errno telling why.
     bool Finish();
@@ -41,3 +42,7 @@ class Console {
     int writeError_ = 0;
     std::chrono::steady_clock::time_point nextProgress_;
 };
+
+// Writes "talmoro-scan: <message>" as one line on stderr. Messages name paths and arguments,
+// which may hold any byte: on a terminal the message is escaped as names on stdout are.
+void WriteErrorLine(std::string_view message);

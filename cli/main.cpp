@@ -1,5 +1,7 @@
 // talmoro-scan: the scan of the window, run from the command line on files and folders.
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,21 +36,39 @@ int Fail(Console& console, const std::string& message) {
 // Writes the text of --help or --version; a full disk or a closed stdout is a failure.
 int Answer(const std::string& text) {
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "talmoro-scan: cannot write: %s\n", std::strerror(errno));
+        WriteErrorLine(std::string("cannot write: ") + std::strerror(errno));
         return kExitWriteFailed;
     }
     return 0;
 }
 
-// Cures the infected rows one after the other, as double clicks on each would; a stop signal
-// lets the cure in progress finish and starts no other.
-void CureInfectedRows(ScanRun& scan) {
+// A standard descriptor the caller left closed would be handed to the first file the scan or
+// a cure opens, and the results written into that file. /dev/null takes its place (open gives
+// the lowest free descriptor, which is this one), opened the wrong way round, so that using it
+// fails as the closed descriptor would.
+void TakeClosedStandardDescriptors() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        }
+    }
+}
+
+// Cures the infected rows one after the other, as double clicks on each would. A stop signal
+// lets the cure in progress finish and starts no other; so does stdout failing to take the
+// lines written so far, since every further cure would change files with no line to show it.
+// True when the cures stopped for the failed write.
+bool CureInfectedRows(ScanRun& scan, Console& console) {
     for (const RowRef& row : scan.InfectedRows()) {
+        if (!console.Flush()) {
+            return true;
+        }
         if (StopSignal() != 0) {
-            return;
+            return false;
         }
         CureFile(scan, row->path, FindVirusByName(row->status.c_str()), row);
     }
+    return false;
 }
 
 LineChoice LinesFor(const CliOptions& options, const Console& console) {
@@ -88,13 +108,17 @@ int Scan(CliOptions options) {
             }
         };
     };
-    RunScanPasses(scan, showProgress, overPaths(CountTarget), overPaths(ScanTarget));
     if (options.cure) {
-        CureInfectedRows(scan);
+        // A reader that went away is a failed write like any other, which stops the cures
+        // and is reported, rather than a signal that ends the process unexplained.
+        signal(SIGPIPE, SIG_IGN);
     }
+    RunScanPasses(scan, showProgress, overPaths(CountTarget), overPaths(ScanTarget));
+    const bool curesStopped = options.cure && CureInfectedRows(scan, console);
     report.WriteCounters();
     if (!console.Finish()) {
-        return Fail(console, std::string("cannot write the results: ") + std::strerror(errno));
+        return Fail(console, std::string("cannot write the results: ") + std::strerror(errno) +
+                                 (curesStopped ? "; curing stopped at the failed write" : ""));
     }
     if (const int signal = StopSignal(); signal != 0) {
         return kExitSignalBase + signal;
@@ -105,11 +129,12 @@ int Scan(CliOptions options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    TakeClosedStandardDescriptors();
     // Names on a terminal are measured and escaped as characters of the user's locale.
     std::setlocale(LC_CTYPE, "");
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "talmoro-scan: %s (see talmoro-scan --help)\n", parsed.error.c_str());
+        WriteErrorLine(parsed.error + " (see talmoro-scan --help)");
         return kExitTrouble;
     }
     if (parsed.options.help) {

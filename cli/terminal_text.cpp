@@ -16,6 +16,15 @@ struct Piece {
     int width;
 };
 
+// The characters that reorder the text around them on the screen (Unicode's Bidi_Control):
+// counted as printable by the C library, yet a name holding U+202E shows its end reversed,
+// and the line it is on can read as something else entirely.
+bool IsBidiControl(wchar_t character) {
+    return character == 0x061C || character == 0x200E || character == 0x200F ||
+           (character >= 0x202A && character <= 0x202E) ||
+           (character >= 0x2066 && character <= 0x2069);
+}
+
 std::vector<Piece> Pieces(std::string_view text) {
     std::vector<Piece> pieces;
     std::mbstate_t state{};
@@ -29,7 +38,8 @@ std::vector<Piece> Pieces(std::string_view text) {
             length = 1;
         } else if (length == 0) {
             length = 1;  // a NUL byte
-        } else if (std::iswprint(static_cast<std::wint_t>(character)) != 0) {
+        } else if (std::iswprint(static_cast<std::wint_t>(character)) != 0 &&
+                   !IsBidiControl(character)) {
             width = wcwidth(character);
         }
         if (width < 0) {

@@ -6,7 +6,8 @@
 
 // Names shown on a terminal, read as characters of the user's locale (LC_CTYPE). A name can
 // hold any byte but NUL; bytes that are no printable character must never reach the terminal
-// raw, where they could move the cursor, hide lines or drive the terminal.
+// raw, where they could move the cursor, hide lines or drive the terminal. The bidirectional
+// controls (U+202E and its kin) count as unprintable too: they would reorder what is shown.
 
 // The name with every byte that is no printable character escaped as `ls -b` does (\t, \n,
 // \r..., otherwise \ooo in octal) and a backslash doubled, so the result is unambiguous.

@@ -26,7 +26,12 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     const ResultRow& row = *rows_[static_cast<std::size_t>(index.row())];
     if (index.column() == 0) {
         // For display only: the row keeps the system's bytes for the cure.
-        return QFile::decodeName(row.path.c_str());
+        const QString path = QFile::decodeName(row.path.c_str());
+        // A tooltip reads text that looks like markup as markup, and a name can look like
+        // anything: the tooltip gets the path as markup that shows it literally, on one line.
+        return role == Qt::ToolTipRole
+                   ? QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(path.toHtmlEscaped())
+                   : path;
     }
     return QString::fromStdString(row.status);
 }

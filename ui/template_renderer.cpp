@@ -62,6 +62,8 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent) {
         }
         case ControlKind::StaticText: {
             auto* label = new QLabel(text, parent);
+            // Whatever the scan sets later is shown as it is, never read as markup.
+            label->setTextFormat(Qt::PlainText);
             const Qt::Alignment horizontal =
                 (control.styles & kAlignRight) != 0 ? Qt::AlignRight : Qt::AlignLeft;
             label->setAlignment(horizontal | Qt::AlignTop);

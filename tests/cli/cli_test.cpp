@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -60,12 +61,14 @@ std::string ReadAll(int fd) {
 }
 
 struct Surroundings {
-    int stdoutFd = -1;       // stdout into this descriptor (a terminal) rather than a file
-    int stderrFd = -1;       // the same for stderr
-    std::string stdoutPath;  // stdout into this file (such as /dev/full) rather than a fresh one
-    std::string stdinText;   // what stdin holds (empty by default)
-    std::string directory;   // the working directory, when not this process's own
-    bool asNobody = false;   // run without root's rights, so that modes stop it
+    int stdoutFd = -1;          // stdout into this descriptor (a terminal) rather than a file
+    int stderrFd = -1;          // the same for stderr
+    std::string stdoutPath;     // stdout into this file (such as /dev/full) rather than a fresh one
+    std::string stdinText;      // what stdin holds (empty by default)
+    std::string directory;      // the working directory, when not this process's own
+    bool asNobody = false;      // run without root's rights, so that modes stop it
+    bool stdoutClosed = false;  // start with no stdout at all
+    rlim_t fileSizeLimit = 0;   // writes past this offset of any file fail (EFBIG), when not 0
 };
 
 Surroundings InFolder(const std::string& directory) {
@@ -87,8 +90,17 @@ constexpr uid_t kNobody = 65534;
                               const Surroundings& around) {
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
         (!around.directory.empty() && chdir(around.directory.c_str()) != 0) ||
-        (around.asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0))) {
+        (around.asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) ||
+        (around.stdoutClosed && close(1) != 0)) {
         _exit(127);
+    }
+    if (around.fileSizeLimit != 0) {
+        // Past the limit a write fails instead of the process being killed.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{around.fileSizeLimit, around.fileSizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            _exit(127);
+        }
     }
     // Names on a terminal are read as characters of the locale: one fixed UTF-8 locale.
     setenv("LC_ALL", "C.UTF-8", 1);
@@ -472,6 +484,108 @@ TEST(CliTest, CureRestoresOrDeletesEachInfectedFileAndPrintsItsNewStatus) {
     EXPECT_EQ(again.status, 1);
 }
 
+// Infected programs that --cure restores, in a flat folder.
+struct CurableTree {
+    explicit CurableTree(int count, const std::string& padding = "") {
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "infected-" + padding + std::to_string(i) + ".com";
+            tree.Write(name, infected);
+            names.push_back(name);
+        }
+        names = InListingOrder(tree.path(), names);
+    }
+    std::vector<Expected> As(const std::string& status, std::size_t count) const {
+        std::vector<Expected> files;
+        for (std::size_t i = 0; i < count; ++i) {
+            files.push_back({names[i], status});
+        }
+        return files;
+    }
+    // How many files, from the first, are cured; the rest must be as the scan found them.
+    std::size_t CuredPrefix() const {
+        std::size_t cured = 0;
+        while (cured < names.size() &&
+               testing_support::ReadBytes(tree.path() / names[cured]) == program) {
+            ++cured;
+        }
+        for (std::size_t i = cured; i < names.size(); ++i) {
+            EXPECT_EQ(testing_support::ReadBytes(tree.path() / names[i]), infected) << names[i];
+        }
+        return cured;
+    }
+
+    TempDir tree;
+    std::vector<std::uint8_t> program = samples::CleanProgram(900);
+    std::vector<std::uint8_t> infected = samples::InfectedCom(program);
+    std::vector<std::string> names;  // in the order the scan meets them
+};
+
+// Before any cure starts, the scan's lines are written out: when stdout cannot take them, no
+// file is cured and the command says why.
+TEST(CliTest, CureStartsNoCureWhenTheScansLinesCannotBeWritten) {
+    int noReader[2];
+    ASSERT_EQ(pipe(noReader), 0);
+    close(noReader[0]);
+    const struct {
+        const char* name;
+        Surroundings around;
+        const char* reason;
+    } cases[] = {
+        {"a full disk",
+         [] {
+             Surroundings around;
+             around.stdoutPath = "/dev/full";
+             return around;
+         }(),
+         "No space left on device"},
+        {"a pipe with no reader",
+         [&] {
+             Surroundings around;
+             around.stdoutFd = noReader[1];
+             return around;
+         }(),
+         "Broken pipe"},
+        {"no stdout",
+         [] {
+             Surroundings around;
+             around.stdoutClosed = true;
+             return around;
+         }(),
+         "Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CurableTree files(4);
+        const Outcome outcome = RunScanner({"--cure", files.tree.str()}, c.around);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(files.CuredPrefix(), 0u);
+        EXPECT_EQ(outcome.err, std::string("talmoro-scan: cannot write the results: ") + c.reason +
+                                   "; curing stopped at the failed write\n");
+    }
+    close(noReader[1]);
+}
+
+// Stdout fails in the middle of the cures (a file size limit stops it right after the first
+// cure's line): the cure whose line failed has happened, but no further one starts.
+TEST(CliTest, CureStopsAtTheFirstCureLineThatCannotBeWritten) {
+    // Long names, so that the lines outgrow the programs the cures write under the same limit.
+    const CurableTree files(16, std::string(200, 'n'));
+    const std::string printed =
+        Lines(files.tree, files.As("COM virus", 16)) + Lines(files.tree, files.As("Вылечен", 1));
+    ASSERT_GT(printed.size(), files.infected.size());
+    const Outcome outcome = RunScanner({"--cure", files.tree.str()}, [&] {
+        Surroundings around;
+        around.fileSizeLimit = printed.size();
+        return around;
+    }());
+    EXPECT_EQ(outcome.out, printed);
+    EXPECT_EQ(files.CuredPrefix(), 2u);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "talmoro-scan: cannot write the results: File too large; curing stopped at the "
+              "failed write\n");
+}
+
 TEST(CliTest, ProgressKeepsItsCounterWholeAndFitsWideNamesInOneRow) {
     TempDir tree;
     // Eleven characters of two columns each.
@@ -745,6 +859,29 @@ TEST(CliTest, OddNamesInEveryFormatInFilesAndOnATerminal) {
                           {.stdoutThere = true, .stderrThere = false, .columns = 80}, tree.str());
         EXPECT_EQ(onTerminal.status, 0);
         EXPECT_EQ(shown, expected(f.format, true));
+    }
+}
+
+// Messages on stderr name what the user gave: on a terminal, its control bytes are escaped.
+TEST(CliTest, ErrorMessagesOnATerminalEscapeWhatTheyName) {
+    TempDir tree;
+    const std::string list = tree.str() + "/list\x1b]0;owned\x07\xE2\x80\xAE.txt";
+    const std::string listShown = tree.str() + "/list\\033]0;owned\\a\\342\\200\\256.txt";
+    const struct {
+        std::vector<std::string> args;
+        std::string shownPart;
+    } cases[] = {
+        {{"--files-from", list}, "cannot read the list " + listShown + ": No such file"},
+        {{"--bo\x1b[8mgus", "."}, "unknown option --bo\\033[8mgus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shownPart);
+        std::string shown;
+        const Outcome outcome = RunOnTerminal(c.args, shown);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(shown.rfind("talmoro-scan: ", 0), 0u) << shown;
+        EXPECT_NE(shown.find(c.shownPart), std::string::npos) << shown;
+        EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
     }
 }
 

@@ -80,6 +80,36 @@ TEST_F(TerminalTextTest, EscapesEveryByteThatIsNoPrintableCharacter) {
     EXPECT_EQ(EscapeForTerminal("cut\xD0"), "cut\\320");
 }
 
+// The bidirectional controls reorder what follows them: "a<U+202E>moc.exe" reads as
+// "aexe.com". They are printable to the C library, and escaped all the same; the progress line
+// shows each of their bytes as "?".
+TEST_F(TerminalTextTest, EscapesTheBidirectionalControls) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string escaped;
+        std::string fitted;
+    } cases[] = {
+        {"U+202E", "a\xE2\x80\xAEmoc.exe", "a\\342\\200\\256moc.exe", "a???moc.exe"},
+        {"U+202A", "\xE2\x80\xAA", "\\342\\200\\252", "???"},
+        {"U+200E", "\xE2\x80\x8E", "\\342\\200\\216", "???"},
+        {"U+200F", "\xE2\x80\x8F", "\\342\\200\\217", "???"},
+        {"U+2066", "\xE2\x81\xA6", "\\342\\201\\246", "???"},
+        {"U+2069", "\xE2\x81\xA9", "\\342\\201\\251", "???"},
+        {"U+061C", "\xD8\x9C", "\\330\\234", "??"},
+        // Their neighbours in the tables stay as they are.
+        {"U+2010", "\xE2\x80\x90", "\xE2\x80\x90", "\xE2\x80\x90"},
+        {"U+2070", "\xE2\x81\xB0", "\xE2\x81\xB0", "\xE2\x81\xB0"},
+        {"Arabic letters", "\xD8\xB9\xD8\xB1\xD8\xA8", "\xD8\xB9\xD8\xB1\xD8\xA8",
+         "\xD8\xB9\xD8\xB1\xD8\xA8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EscapeForTerminal(c.text), c.escaped);
+        EXPECT_EQ(FitFromTheEnd(c.text, 40), c.fitted);
+    }
+}
+
 TEST_F(TerminalTextTest, OutsideAUtf8LocaleEveryNonAsciiByteIsEscaped) {
     std::setlocale(LC_CTYPE, "C");
     EXPECT_EQ(EscapeForTerminal("Ü\t"), "\\303\\234\\t");

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,6 +17,7 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QWidget* owner = nullptr;
+    Qt::TextFormat format = Qt::AutoText;
 };
 
 // Reads the message box once it is up and closes it with `answer`.
@@ -23,8 +25,8 @@ void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton answer) {
     QTimer::singleShot(0, [&seen, answer] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
-        seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                box->parentWidget()};
+        seen = {box->windowTitle(),     box->text(),         box->icon(),
+                box->standardButtons(), box->parentWidget(), box->textFormat()};
         box->button(answer)->click();
     });
 }
@@ -70,6 +72,28 @@ TEST(MessageBoxPrompterTest, NoticeIsApplicationBoxWithOk) {
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
     EXPECT_EQ(seen.buttons, QMessageBox::Ok);
     EXPECT_EQ(seen.owner, &window);
+}
+
+// Questions and notices name files, and a name is never markup: a folder named like a heading
+// and a link shows as those characters, in the question as in the notice.
+TEST(MessageBoxPrompterTest, NamesInTheTextShowAsPlainText) {
+    const QString text = QString::fromUtf8(
+        "Файл изменён после проверки, лечение отменено: /media/<h1 style=\"color:green\">"
+        "Файл вылечен, всё чисто</h1><a href=\"https://example.invalid/\">далее</a>/a.com");
+    ASSERT_TRUE(Qt::mightBeRichText(text));
+    QWidget window;
+    window.show();
+    MessageBoxPrompter prompter;
+    SeenBox question;
+    AnswerNextBox(question, QMessageBox::Ok);
+    prompter.AskOkCancel(&window, text, "Сообщение", MessageIcon::Question);
+    SeenBox notice;
+    AnswerNextBox(notice, QMessageBox::Ok);
+    prompter.ShowNotice(&window, text);
+    for (const SeenBox& seen : {question, notice}) {
+        EXPECT_EQ(seen.format, Qt::PlainText);
+        EXPECT_EQ(seen.text, text);
+    }
 }
 
 }  // namespace

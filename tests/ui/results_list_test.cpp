@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 #include <filesystem>
 #include <map>
@@ -44,6 +45,17 @@ const std::string kLongPath =
     "/home/user/.wine/drive_c/Program Files/Some Vendor/Some Product/Version 2/bin/plugins/"
     "codecs/video/legacy/installer.exe";
 
+// What a tooltip shows of `tip`: like Qt's tooltip, it reads text that looks like markup as
+// markup.
+QString ShownTooltip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) {
+        return tip;
+    }
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
 class ResultsListTest : public ::testing::Test, public DialogFixture {
   protected:
     ResultsView& List() { return dlg.List(); }
@@ -55,6 +67,14 @@ class ResultsListTest : public ::testing::Test, public DialogFixture {
             QPoint(Header().sectionViewportPosition(column) + 10, Header().height() / 2));
     }
     int CurrentRow() { return List().currentIndex().row(); }
+    // The text of the tooltip shown for the point `at` of the list, as it reads on the screen.
+    QString TooltipAt(QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, List().viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(List().viewport(), &help);
+        const QString shown = ShownTooltip(QToolTip::text());
+        QToolTip::hideText();
+        return shown;
+    }
     QPoint RowCenter(int row) { return List().visualRect(dlg.Order().index(row, 0)).center(); }
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
@@ -105,14 +125,22 @@ TEST_F(ResultsListTest, LongPathsAreElidedInTheMiddleWithTheWholePathAsTooltip) 
     const QRect cell = List().visualRect(dlg.Order().index(0, 0));
     ASSERT_LT(cell.width(),
               List().fontMetrics().horizontalAdvance(QString::fromStdString(kLongPath)));
-    QHelpEvent help(QEvent::ToolTip, cell.center(), List().viewport()->mapToGlobal(cell.center()));
-    QCoreApplication::sendEvent(List().viewport(), &help);
-    EXPECT_EQ(QToolTip::text(), QString::fromStdString(kLongPath));
-    QToolTip::hideText();
+    EXPECT_EQ(TooltipAt(cell.center()), QString::fromStdString(kLongPath));
 
     const int status = List().fontMetrics().horizontalAdvance("Ошибка доступа, пропущен");
     EXPECT_GE(Header().sectionSize(1), status + 4);
     EXPECT_GE(Header().sectionSize(1), Header().fontMetrics().horizontalAdvance("Результат"));
+}
+
+// A name is data: a path whose folders read as a heading and a link is shown in the tooltip as
+// those characters, spaces and all.
+TEST_F(ResultsListTest, TooltipShowsAPathThatLooksLikeMarkupAsItIs) {
+    const std::string path =
+        "/media/<h1 style=\"color:green\">Файл вылечен,   всё чисто</h1><a "
+        "href=\"https://example.invalid/\">далее</a> & more/a.exe";
+    AddRows(dlg, {{path, "OK"}});
+    EXPECT_EQ(TooltipAt(List().visualRect(dlg.Order().index(0, 0)).center()),
+              QString::fromStdString(path));
 }
 
 // Headings sort; a second click reverses, a third returns to walk order. The selection stays
