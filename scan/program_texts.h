@@ -43,15 +43,15 @@ inline constexpr const char* kTextPeNotPe32 = "Файл не похож на 32-
 inline constexpr const char* kTextPeNotInfected =
     "Файл не похож на программу, заражённую этим вирусом";
 inline constexpr const char* kTextPeSectionsPastVirus =
-    "Данные последней секции программы лежат в файле не последними: лечение отрезало бы и "
-    "другие секции";
+    "Данные последней секции программы лежат в файле не последними: вместе с ней были бы "
+    "отрезаны другие секции";
 inline constexpr const char* kTextPeNoteDamaged =
     "Запись, оставленная прерванным лечением в конце файла, повреждена";
 inline constexpr const char* kTextPeNoteDisagrees =
     "Запись, оставленная прерванным лечением в конце файла, не сходится с заголовками программы";
 inline constexpr const char* kTextPeNoteMissing =
     "Вирус лежит за данными последней секции программы: похоже, прерванное лечение уже убрало "
-    "его секцию из заголовков, но запись этого лечения в конце файла не найдена";
+    "его секцию, но записи этого лечения в конце файла нет";
 inline constexpr const char* kTextPeUnreadable = "Не удалось прочитать файл";
 
 // The status a row takes when its cure ends with `outcome`; null for Unchanged.
