@@ -207,7 +207,7 @@ TEST_F(PeCure, RawDataRightBehindTheSectionTableIsStillCured) {
 
 // The note that a cure appends before its first change, as the next cure must find it. Written
 // here byte by byte: it is a format on disk, which a cure of a later build must still read, and
-// the genuine cases below fail if the cure writes it otherwise.
+// the genuine cases below fail if the cure reads another.
 struct NoteFields {
     std::uint32_t ntHeaders = kL;
     std::uint16_t sections = 4;
