@@ -46,6 +46,23 @@ inline constexpr const char* kTextCannotDelete = "Не удалось удали
 inline constexpr const char* kTextNotOnDisk = "Файл вылечен, но запись на диск не подтверждена";
 inline constexpr const char* kTextCureCancelled = ", лечение отменено: ";
 
+// Why the cure of a Windows program left the file alone: the file is not laid out as a program
+// that this virus infected, or an earlier cure was cut short and what it left cannot be trusted.
+inline constexpr const char* kTextPeNotPe32 = "Файл не похож на 32-разрядную программу Windows";
+inline constexpr const char* kTextPeNotInfected =
+    "Файл не похож на программу, заражённую этим вирусом";
+inline constexpr const char* kTextPeSectionsPastVirus =
+    "Данные последней секции программы лежат в файле не последними: вместе с ней были бы "
+    "отрезаны другие секции";
+inline constexpr const char* kTextPeNoteDamaged =
+    "Запись, оставленная прерванным лечением в конце файла, повреждена";
+inline constexpr const char* kTextPeNoteDisagrees =
+    "Запись, оставленная прерванным лечением в конце файла, не сходится с заголовками программы";
+inline constexpr const char* kTextPeNoteMissing =
+    "Вирус лежит за данными последней секции программы: похоже, прерванное лечение уже убрало "
+    "его секцию, но записи этого лечения в конце файла нет";
+inline constexpr const char* kTextPeUnreadable = "Не удалось прочитать файл";
+
 // The status a row takes when its cure ends with `outcome`; null for Unchanged.
 constexpr const char* CureStatusText(CureOutcome outcome) {
     switch (outcome) {

@@ -28,19 +28,8 @@ struct CrashCase {
     friend void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class CrashOrder : public CureTest, public ::testing::WithParamInterface<CrashCase> {
+class CutShortCure : public CureTest {
   protected:
-    // The case's files in their own folder; the infected file's path.
-    std::string WriteCase(const std::string& folder) const {
-        if (GetParam().ovl) {
-            Write(folder + "/" + OvlName(), GetParam().ovl());
-        }
-        return Write(folder + "/" + GetParam().file, GetParam().infected());
-    }
-    std::string OvlName() const {
-        const std::string file = GetParam().file;
-        return file.substr(0, file.size() - 3) + "OVL";
-    }
     // Cures the file at `path`, letting at most `changes` changes through; the number made.
     int CureCutAfter(const std::string& path, int changes) {
         const RowRef row = ScannedRow(path);
@@ -52,6 +41,21 @@ class CrashOrder : public CureTest, public ::testing::WithParamInterface<CrashCa
             EXPECT_NE(row->status, kStatusCured) << "cut after " << changes;
         }
         return *changed;
+    }
+};
+
+class CrashOrder : public CutShortCure, public ::testing::WithParamInterface<CrashCase> {
+  protected:
+    // The case's files in their own folder; the infected file's path.
+    std::string WriteCase(const std::string& folder) const {
+        if (GetParam().ovl) {
+            Write(folder + "/" + OvlName(), GetParam().ovl());
+        }
+        return Write(folder + "/" + GetParam().file, GetParam().infected());
+    }
+    std::string OvlName() const {
+        const std::string file = GetParam().file;
+        return file.substr(0, file.size() - 3) + "OVL";
     }
     int VirusIndex() const {
         return ScanFile(Write("probe/" + std::string(GetParam().file), GetParam().infected()));
@@ -113,6 +117,54 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return samples::CompanionInfected(samples::CleanProgram(70000)).infected; },
                   [] { return samples::CompanionInfected(samples::CleanProgram(70000)).ovl; }}),
     CaseName());
+
+// A PE cure cut short leaves its note at the end of the file until the cut. If a bit of it then
+// flips (any bit of any of its bytes, after any change before the cut), the next cure must not
+// take the note for none: it would find the virus's section dropped from the table already and
+// cut off the last clean section instead. It finishes exactly, or leaves the file and says why.
+class DamagedPeNote : public CutShortCure, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DamagedPeNote, NeverHasTheNextCureCutElsewhere) {
+    constexpr std::size_t kNoteSize = 34;
+    const Bytes infected = samples::InfectedPe().bytes;
+    const std::string reference = Write("whole/VIEWER.EXE", infected);
+    const int changes = CureCutAfter(reference, INT_MAX);
+    const Bytes cured = ReadFile(reference);
+    ASSERT_EQ(ScanFile(reference), SCAN_CLEAN);
+
+    const std::size_t flipAt = infected.size() + static_cast<std::size_t>(GetParam());
+    // The note is the first change and the cut the last.
+    for (int cut = 1; cut < changes; ++cut) {
+        const std::string folder = "cut" + std::to_string(cut);
+        const std::string crashed = Write(folder + "/VIEWER.EXE", infected);
+        ASSERT_EQ(CureCutAfter(crashed, cut), cut);
+        const Bytes noted = ReadFile(crashed);
+        ASSERT_EQ(noted.size(), infected.size() + kNoteSize);
+
+        for (int bit = 0; bit < 8; ++bit) {
+            Bytes damaged = noted;
+            damaged[flipAt] ^= static_cast<std::uint8_t>(1 << bit);
+            const std::string path = Write(folder + "/BIT" + std::to_string(bit) + ".EXE", damaged);
+            const RowRef row = ScannedRow(path);
+            ASSERT_EQ(row->status, "Windows 9x-virus");
+
+            Cure(row);
+
+            const Bytes after = ReadFile(path);
+            if (after == cured) {
+                EXPECT_EQ(row->status, kStatusCured);
+                continue;
+            }
+            EXPECT_EQ(after, damaged) << "cut after " << cut << ", bit " << bit;
+            EXPECT_EQ(row->status, "Windows 9x-virus");
+            const std::vector<std::string> notices = Notices();
+            ASSERT_FALSE(notices.empty()) << "cut after " << cut << ", bit " << bit;
+            EXPECT_EQ(notices.back(), std::string(kTextPeNoteDamaged) + kTextCureCancelled + path);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachNoteByte, DamagedPeNote, ::testing::Range(0, 34));
 
 }  // namespace
 }  // namespace cure_testing

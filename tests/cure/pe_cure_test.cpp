@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <ostream>
 
 #include "bytes/little_endian.h"
 #include "platform/file_fault.h"
@@ -80,10 +84,13 @@ TEST_F(PeCure, BytesBehindTheLastSectionAreCutWithIt) {
 }
 
 // Programs that the cure's positions do not fit: left byte for byte, with the row and the
-// counters.
+// counters, and the user told why.
 struct OutsideCase {
     const char* name;
     std::function<void(Bytes&, std::uint32_t lastRawData)> spoil;
+    const char* why;
+
+    friend void PrintTo(const OutsideCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PeOutsidePrecondition : public CureTest, public ::testing::WithParamInterface<OutsideCase> {};
@@ -99,33 +106,54 @@ TEST_P(PeOutsidePrecondition, IsLeftUnchanged) {
 
     EXPECT_EQ(ReadFile(path), sample.bytes);
     ExpectNoOutcome(row, "Windows 9x-virus");
+    EXPECT_EQ(Notices(), std::vector<std::string>{GetParam().why + (kTextCureCancelled + path)});
 }
 
 constexpr std::size_t kL = 128;           // the samples' e_lfanew
 constexpr std::size_t kLastHeader = 496;  // kL + 248 + 40 * 3
+constexpr auto kRawSize = static_cast<std::uint32_t>(samples::kPeRawSectionSize);
+
+// What the cure writes into the headers of the default sample: N - 1, the last header cleared,
+// I - V and E + 5 - d.
+void PutCuredHeaders(Bytes& b) {
+    PutLe16(b, kL + 6, 3);
+    for (std::size_t i = 0; i < 40; ++i) {
+        b[kLastHeader + i] = 0;
+    }
+    PutLe32(b, kL + 80, 0x6000 - 0x1000);
+    PutLe32(b, kL + 40, 500 + 5 - 200);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Spoilt, PeOutsidePrecondition,
     ::testing::Values(
-        OutsideCase{"NoMz", [](Bytes& b, std::uint32_t) { b[0] = 'Z'; }},
-        OutsideCase{"LfanewHighHalfSet", [](Bytes& b, std::uint32_t) { PutLe16(b, 62, 1); }},
-        OutsideCase{"LfanewPastTheFile", [](Bytes& b, std::uint32_t) { PutLe32(b, 60, 0xFFF0); }},
-        OutsideCase{"NoPeSignature", [](Bytes& b, std::uint32_t) { b[kL + 1] = 'X'; }},
+        OutsideCase{"NoMz", [](Bytes& b, std::uint32_t) { b[0] = 'Z'; }, kTextPeNotPe32},
+        OutsideCase{"LfanewHighHalfSet", [](Bytes& b, std::uint32_t) { PutLe16(b, 62, 1); },
+                    kTextPeNotPe32},
+        OutsideCase{"LfanewPastTheFile", [](Bytes& b, std::uint32_t) { PutLe32(b, 60, 0xFFF0); },
+                    kTextPeNotPe32},
+        OutsideCase{"NoPeSignature", [](Bytes& b, std::uint32_t) { b[kL + 1] = 'X'; },
+                    kTextPeNotPe32},
         OutsideCase{"Pe32PlusOptionalHeader",
-                    [](Bytes& b, std::uint32_t) { PutLe16(b, kL + 20, 240); }},
-        OutsideCase{"NoSections", [](Bytes& b, std::uint32_t) { PutLe16(b, kL + 6, 0); }},
+                    [](Bytes& b, std::uint32_t) { PutLe16(b, kL + 20, 240); }, kTextPeNotPe32},
+        OutsideCase{"NoSections", [](Bytes& b, std::uint32_t) { PutLe16(b, kL + 6, 0); },
+                    kTextPeNotInfected},
         OutsideCase{"SectionTablePastTheFile",
-                    [](Bytes& b, std::uint32_t) { PutLe16(b, kL + 6, 0xFFFF); }},
+                    [](Bytes& b, std::uint32_t) { PutLe16(b, kL + 6, 0xFFFF); }, kTextPeNotPe32},
         OutsideCase{"RawDataInsideTheHeaders",
-                    [](Bytes& b, std::uint32_t) { PutLe32(b, kLastHeader + 20, 0x100); }},
+                    [](Bytes& b, std::uint32_t) { PutLe32(b, kLastHeader + 20, 0x100); },
+                    kTextPeNotInfected},
         OutsideCase{"RawDataInsideTheSectionTable",
-                    [](Bytes& b, std::uint32_t) { PutLe32(b, kLastHeader + 20, 535); }},
+                    [](Bytes& b, std::uint32_t) { PutLe32(b, kLastHeader + 20, 535); },
+                    kTextPeNotInfected},
         OutsideCase{"DeltaPastTheFile",
                     [](Bytes& b, std::uint32_t) {
                         PutLe32(b, kLastHeader + 20, static_cast<std::uint32_t>(b.size() - 12));
-                    }},
+                    },
+                    kTextPeNotInfected},
         OutsideCase{"RawDataPastTheFile",
-                    [](Bytes& b, std::uint32_t) { PutLe32(b, kLastHeader + 20, 0xFFFFFFF8); }},
+                    [](Bytes& b, std::uint32_t) { PutLe32(b, kLastHeader + 20, 0xFFFFFFF8); },
+                    kTextPeNotInfected},
         OutsideCase{"ShorterThanAnMzHeader",
                     [](Bytes& b, std::uint32_t raw) {
                         // "MZ" and the start of the virus's raw data, signature included.
@@ -133,24 +161,141 @@ INSTANTIATE_TEST_SUITE_P(
                         b.resize(60);
                         b[0] = 'M';
                         b[1] = 'Z';
-                    }}),
+                    },
+                    kTextPeNotPe32},
+        // The last header names raw data that other sections' raw data reaches past; the
+        // signature still lies behind its start, so only the other sections show that the cut
+        // would take them too.
+        OutsideCase{
+            "LastRawDataIsTheFirstSections",
+            [](Bytes& b, std::uint32_t raw) { PutLe32(b, kLastHeader + 20, raw - 3 * kRawSize); },
+            kTextPeSectionsPastVirus},
+        OutsideCase{"LastRawDataInsideAnotherSection",
+                    [](Bytes& b, std::uint32_t raw) { PutLe32(b, kLastHeader + 20, raw - 0x100); },
+                    kTextPeSectionsPastVirus},
+        OutsideCase{"SignatureBeforeTheLastSection",
+                    [](Bytes& b, std::uint32_t raw) {
+                        // The last section moved behind the virus, into bytes stored after it.
+                        b.resize(b.size() + kRawSize);
+                        PutLe32(b, kLastHeader + 20, raw + kRawSize);
+                    },
+                    kTextPeNotInfected},
+        // A cure cut short whose note was lost: the section before the virus's now stands
+        // last, and cutting there would remove a clean section.
+        OutsideCase{"VirusSectionDroppedWithoutNote",
+                    [](Bytes& b, std::uint32_t) { PutCuredHeaders(b); }, kTextPeNoteMissing},
+        OutsideCase{"SectionCountDroppedWithoutNote",
+                    [](Bytes& b, std::uint32_t) { PutLe16(b, kL + 6, 3); }, kTextPeNotInfected}),
     CaseName());
 
 TEST_F(PeCure, RawDataRightBehindTheSectionTableIsStillCured) {
-    samples::PeSample sample = samples::InfectedPe();
-    // Move the virus's raw data up against the end of the section table (offset 536).
+    samples::PeSample sample = samples::InfectedPe({.sections = 1});
+    // Move the virus's raw data up against the end of the section table (offset 416).
+    constexpr std::uint32_t kTableEnd = kL + 248 + 40;
     const Bytes virus(sample.bytes.begin() + sample.lastRawData, sample.bytes.end());
-    sample.bytes.resize(536);
+    sample.bytes.resize(kTableEnd);
     sample.bytes.insert(sample.bytes.end(), virus.begin(), virus.end());
-    PutLe32(sample.bytes, kLastHeader + 20, 536);
+    PutLe32(sample.bytes, kL + 248 + 20, kTableEnd);
     const std::string path = Write("tight.exe", sample.bytes);
     const RowRef row = ScannedRow(path);
 
     Cure(row);
 
-    EXPECT_EQ(ReadFile(path).size(), 536u);
+    EXPECT_EQ(ReadFile(path).size(), kTableEnd);
     ExpectOutcome(row, kStatusCured, 1, 0);
 }
+
+// The note that a cure appends before its first change, as the next cure must find it. Written
+// here byte by byte: it is a format on disk, which a cure of a later build must still read, and
+// the genuine cases below fail if the cure reads another.
+struct NoteFields {
+    std::uint32_t ntHeaders = kL;
+    std::uint16_t sections = 4;
+    std::uint32_t rawData = samples::InfectedPe().lastRawData;
+    std::uint32_t virtualSize = 0x1000;
+    std::uint32_t imageSize = 0x6000;
+    std::uint32_t entryPoint = 500;
+};
+
+Bytes NoteBytes(const NoteFields& fields) {
+    Bytes note = {'T', 'a', 'l', 'm', 'P', 'E', 0x01, 0x1A};
+    note.resize(34);
+    PutLe32(note, 8, fields.ntHeaders);
+    PutLe16(note, 12, fields.sections);
+    PutLe32(note, 14, fields.rawData);
+    PutLe32(note, 18, fields.virtualSize);
+    PutLe32(note, 22, fields.imageSize);
+    PutLe32(note, 26, fields.entryPoint);
+    std::uint32_t check = 2166136261u;  // FNV-1a of the values
+    for (std::size_t i = 8; i < 30; ++i) {
+        check = (check ^ note[i]) * 16777619u;
+    }
+    PutLe32(note, 30, check);
+    return note;
+}
+
+// A note at the end of the default sample, its headers untouched or as the cure writes them: a
+// note that agrees with them has the cure finish; one that does not, even with a right check,
+// leaves the file alone.
+struct NoteCase {
+    const char* name;
+    bool headersCured;
+    std::function<void(NoteFields&)> forge;  // null for the note that the cure writes
+
+    friend void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PeNoteAtTheEnd : public CureTest, public ::testing::WithParamInterface<NoteCase> {};
+
+TEST_P(PeNoteAtTheEnd, IsUsedOnlyWhenItAgreesWithTheHeaders) {
+    const samples::PeSample sample = samples::InfectedPe();
+    Bytes cured(sample.bytes.begin(), sample.bytes.begin() + sample.lastRawData);
+    PutCuredHeaders(cured);
+    Bytes file = sample.bytes;
+    if (GetParam().headersCured) {
+        PutCuredHeaders(file);
+    }
+    NoteFields note;
+    if (GetParam().forge) {
+        GetParam().forge(note);
+    }
+    const Bytes noteBytes = NoteBytes(note);
+    file.insert(file.end(), noteBytes.begin(), noteBytes.end());
+    const std::string path = Write("noted.exe", file);
+    const RowRef row = ScannedRow(path);
+    ASSERT_EQ(row->status, "Windows 9x-virus");
+
+    Cure(row);
+
+    if (!GetParam().forge) {
+        EXPECT_EQ(ReadFile(path), cured);
+        ExpectOutcome(row, kStatusCured, 1, 0);
+        return;
+    }
+    EXPECT_EQ(ReadFile(path), file);
+    ExpectNoOutcome(row, "Windows 9x-virus");
+    EXPECT_EQ(Notices(),
+              std::vector<std::string>{kTextPeNoteDisagrees + (kTextCureCancelled + path)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, PeNoteAtTheEnd,
+    ::testing::Values(
+        NoteCase{"WrittenBeforeAnyChange", false, nullptr},
+        NoteCase{"WrittenBeforeTheChangesMade", true, nullptr},
+        NoteCase{"RawDataInAnEarlierSection", false, [](NoteFields& n) { n.rawData -= kRawSize; }},
+        NoteCase{"RawDataInAnEarlierSectionOfCuredHeaders", true,
+                 [](NoteFields& n) { n.rawData -= kRawSize; }},
+        NoteCase{"RawDataInsideTheVirus", true, [](NoteFields& n) { n.rawData += 16; }},
+        NoteCase{"OneSectionMore", false, [](NoteFields& n) { ++n.sections; }},
+        NoteCase{"OneSectionLess", true, [](NoteFields& n) { --n.sections; }},
+        NoteCase{"NoSections", true, [](NoteFields& n) { n.sections = 0; }},
+        NoteCase{"OtherVirtualSize", false, [](NoteFields& n) { n.virtualSize = 0x2000; }},
+        NoteCase{"OtherImageSize", true, [](NoteFields& n) { n.imageSize = 0x7000; }},
+        NoteCase{"OtherEntryPoint", false, [](NoteFields& n) { n.entryPoint = 600; }},
+        NoteCase{"OtherEntryPointOfCuredHeaders", true, [](NoteFields& n) { n.entryPoint = 600; }},
+        NoteCase{"OtherNtHeaders", true, [](NoteFields& n) { n.ntHeaders = 0x100; }}),
+    CaseName());
 
 TEST_F(PeCure, FileThatCannotBeOpenedForWritingIsLeftAlone) {
     const samples::PeSample sample = samples::InfectedPe();
@@ -180,6 +325,11 @@ TEST_F(PeCure, FailedReadBeforeTheFirstWriteChangesNothing) {
 
         EXPECT_EQ(ReadFile(path), sample.bytes) << nth;
         EXPECT_EQ(row->status, "Windows 9x-virus") << nth;
+        // A read of the cure's own that fails says so, with the system's reason.
+        for (const std::string& notice : Notices()) {
+            EXPECT_EQ(notice, std::string(kTextPeUnreadable) + ": " + std::strerror(EIO) +
+                                  kTextCureCancelled + path);
+        }
     }
 }
 
