@@ -96,8 +96,8 @@ bool WriteRestoredProgram(int ovl, std::int64_t size, int copy) {
             return false;
         }
         for (std::int64_t offset = extent->begin; offset < extent->end;) {
-            const auto length = static_cast<std::size_t>(
-                std::min<std::int64_t>(extent->end - offset, kCopyBlock));
+            const auto length =
+                static_cast<std::size_t>(std::min<std::int64_t>(extent->end - offset, kCopyBlock));
             const auto bytes = std::span(block).first(length);
             if (!platform::ReadAt(ovl, bytes, offset) || !platform::WriteAt(copy, bytes, offset)) {
                 return false;

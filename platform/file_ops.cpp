@@ -75,9 +75,8 @@ int CopyExtendedAttributes(int from, int to) {
         return injected;
     }
     std::vector<char> names;
-    if (!ReadSized(names, [from](char* out, std::size_t size) {
-            return flistxattr(from, out, size);
-        })) {
+    if (!ReadSized(names,
+                   [from](char* out, std::size_t size) { return flistxattr(from, out, size); })) {
         return errno == ENOTSUP ? 0 : errno;
     }
     int error = 0;
@@ -202,7 +201,11 @@ std::optional<Extent> NextData(int fd, std::int64_t from, std::int64_t size) {
     const Extent none{size, size};
     const off_t data = lseek(fd, static_cast<off_t>(from), SEEK_DATA);
     if (data < 0) {
-        return errno == ENXIO ? std::optional(none) : std::nullopt;  // ENXIO: no data after `from`
+        // ENXIO: no data after `from`; EINVAL: a file system that cannot tell its holes.
+        if (errno == ENXIO || errno == EINVAL) {
+            return errno == ENXIO ? none : Extent{from, size};
+        }
+        return std::nullopt;
     }
     if (data >= size) {
         return none;

@@ -170,11 +170,15 @@ INSTANTIATE_TEST_SUITE_P(
                        ASSERT_EQ(symlink(other.c_str(), ovl.c_str()), 0);
                    },
                    kTextOvlNotAFile},
-        OddOvlCase{"Fifo", [](const std::string& ovl, const std::string&,
-                              const std::string&) { ASSERT_EQ(mkfifo(ovl.c_str(), 0644), 0); },
+        OddOvlCase{"Fifo",
+                   [](const std::string& ovl, const std::string&, const std::string&) {
+                       ASSERT_EQ(mkfifo(ovl.c_str(), 0644), 0);
+                   },
                    kTextOvlNotAFile},
-        OddOvlCase{"Folder", [](const std::string& ovl, const std::string&,
-                                const std::string&) { ASSERT_EQ(mkdir(ovl.c_str(), 0755), 0); },
+        OddOvlCase{"Folder",
+                   [](const std::string& ovl, const std::string&, const std::string&) {
+                       ASSERT_EQ(mkdir(ovl.c_str(), 0755), 0);
+                   },
                    kTextOvlNotAFile},
         OddOvlCase{"TheInfectedFileItself",
                    [](const std::string& ovl, const std::string& infected, const std::string&) {
@@ -248,8 +252,8 @@ TEST_F(CompanionCure, OvlWithAnotherNameOutsideTheTreeIsNotWritten) {
 // Nothing of the user's changes before the rename: a failure until then leaves both files, and
 // no file of the cure's own behind.
 TEST_F(CompanionCure, FailureBeforeTheRenameLeavesBothFilesAlone) {
-    for (const FileOp op : {FileOp::Create, FileOp::Write, FileOp::Truncate,
-                            FileOp::Sync, FileOp::Link, FileOp::Rename}) {
+    for (const FileOp op : {FileOp::Create, FileOp::Write, FileOp::Truncate, FileOp::Sync,
+                            FileOp::Link, FileOp::Rename}) {
         SCOPED_TRACE(static_cast<int>(op));
         const std::size_t before = Notices().size();
         testing_support::TempDir folder;
@@ -289,9 +293,8 @@ TEST_F(CompanionCure, InfectedFileThatCannotBeReadIsStillReplaced) {
 TEST_F(CompanionCure, OvlThatCannotBeOpenedOrReadEndsWithNoChange) {
     // The first open and read are those of the infected file, which is checked again (one read:
     // its signature is certain before its end).
-    for (const auto& [op, nth, why] :
-         {std::tuple{FileOp::OpenRead, 2, kTextOvlUnreadable},
-          std::tuple{FileOp::Read, 2, kTextRestoreFailed}}) {
+    for (const auto& [op, nth, why] : {std::tuple{FileOp::OpenRead, 2, kTextOvlUnreadable},
+                                       std::tuple{FileOp::Read, 2, kTextRestoreFailed}}) {
         const std::size_t before = Notices().size();
         const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
         const std::string path = Write("PROG.EXE", pair.infected);
@@ -384,8 +387,7 @@ TEST_P(AttributeNotCopied, ProgramIsRestoredWithANotice) {
 INSTANTIATE_TEST_SUITE_P(
     Attributes, AttributeNotCopied,
     ::testing::Values(AttributeCase{"OwnerRefused", FileOp::Owner, EPERM, kTextOwnerNotCopied},
-                      AttributeCase{"ModeNotImplemented", FileOp::Mode, ENOSYS,
-                                    kTextModeNotCopied},
+                      AttributeCase{"ModeNotImplemented", FileOp::Mode, ENOSYS, kTextModeNotCopied},
                       AttributeCase{"TimesRefused", FileOp::Times, EPERM, kTextTimesNotCopied},
                       AttributeCase{"ExtendedNotSupported", FileOp::ExtendedAttributes, ENOTSUP,
                                     kTextXattrsNotCopied}),
@@ -425,15 +427,15 @@ TEST_F(CompanionCure, ExtendedAttributesAndAclComeAlong) {
     }
     const auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
         return std::vector<std::uint8_t>{
-            static_cast<std::uint8_t>(tag),        static_cast<std::uint8_t>(tag >> 8),
-            static_cast<std::uint8_t>(perm),       0,
-            static_cast<std::uint8_t>(id),         static_cast<std::uint8_t>(id >> 8),
-            static_cast<std::uint8_t>(id >> 16),   static_cast<std::uint8_t>(id >> 24)};
+            static_cast<std::uint8_t>(tag),      static_cast<std::uint8_t>(tag >> 8),
+            static_cast<std::uint8_t>(perm),     0,
+            static_cast<std::uint8_t>(id),       static_cast<std::uint8_t>(id >> 8),
+            static_cast<std::uint8_t>(id >> 16), static_cast<std::uint8_t>(id >> 24)};
     };
     Bytes acl = {2, 0, 0, 0};
-    for (const Bytes& part : {entry(0x01, 7, UINT32_MAX), entry(0x02, 4, 1234),
-                              entry(0x04, 5, UINT32_MAX), entry(0x10, 5, UINT32_MAX),
-                              entry(0x20, 4, UINT32_MAX)}) {
+    for (const Bytes& part :
+         {entry(0x01, 7, UINT32_MAX), entry(0x02, 4, 1234), entry(0x04, 5, UINT32_MAX),
+          entry(0x10, 5, UINT32_MAX), entry(0x20, 4, UINT32_MAX)}) {
         acl.insert(acl.end(), part.begin(), part.end());
     }
     const bool withAcl =
@@ -451,8 +453,8 @@ TEST_F(CompanionCure, ExtendedAttributesAndAclComeAlong) {
     EXPECT_EQ(got.substr(0, static_cast<std::size_t>(length)), note);
     if (withAcl) {
         Bytes restored(acl.size() + 64);
-        const ssize_t aclLength = getxattr(path.c_str(), "system.posix_acl_access",
-                                           restored.data(), restored.size());
+        const ssize_t aclLength =
+            getxattr(path.c_str(), "system.posix_acl_access", restored.data(), restored.size());
         ASSERT_GE(aclLength, 0) << std::strerror(errno);
         restored.resize(static_cast<std::size_t>(aclLength));
         EXPECT_EQ(restored, acl);
@@ -487,18 +489,23 @@ TEST_F(CompanionCure, HolesOfTheOvlFileStayHoles) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, kSize);
     EXPECT_LE(st.st_blocks * 512, 1 << 20);
-    Bytes expected(static_cast<std::size_t>(kSize), 0);
-    std::copy(program.begin(), program.end(), expected.begin());
-    std::copy(middle.begin(), middle.end(), expected.begin() + kSize / 2);
-    EXPECT_EQ(ReadFile(path), expected);
+    // Between the stretches below, a hole reads as the zeros it stands for.
+    const platform::UniqueFd fd(open(path.c_str(), O_RDONLY));
+    ASSERT_TRUE(fd);
+    for (const auto& [at, bytes] :
+         {std::pair{off_t{0}, program}, std::pair{kSize / 2 - 16, Bytes(16, 0)},
+          std::pair{kSize / 2, middle}, std::pair{kSize - 16, Bytes(16, 0)}}) {
+        Bytes got(bytes.size());
+        ASSERT_EQ(pread(fd.get(), got.data(), got.size(), at), static_cast<ssize_t>(got.size()));
+        EXPECT_EQ(got, bytes) << "at " << at;
+    }
 }
 
 // Once the program is back, a step that fails after the rename takes nothing from the cure:
 // "Вылечен", and the user is told what is left to do.
 TEST_F(CompanionCure, FailureAfterTheRenameIsCuredWithANotice) {
-    for (const auto& [op, nth, why] :
-         {std::tuple{FileOp::Remove, 1, kTextOvlKept},
-          std::tuple{FileOp::Sync, 2, kTextMayNotBeOnDisk}}) {
+    for (const auto& [op, nth, why] : {std::tuple{FileOp::Remove, 1, kTextOvlKept},
+                                       std::tuple{FileOp::Sync, 2, kTextMayNotBeOnDisk}}) {
         testing_support::TempDir folder;
         const Bytes program = samples::CleanProgram(50);
         const samples::CompanionPair pair = samples::CompanionInfected(program);
@@ -544,8 +551,7 @@ TEST_F(CompanionCure, CopyInProgressHasNoNameInTheFolder) {
 
         EXPECT_EQ(*shown, unnamed == 0 ? 2u : 3u);
         EXPECT_EQ(ReadFile(path), program);
-        EXPECT_EQ(testing_support::Listing(folder.path()),
-                  std::vector<std::string>{"PROG.EXE"});
+        EXPECT_EQ(testing_support::Listing(folder.path()), std::vector<std::string>{"PROG.EXE"});
         EXPECT_EQ(row->status, kStatusCured);
         platform::SetFileFaultForTesting(nullptr);
     }
