@@ -76,7 +76,8 @@ OvlLookUp FindOvlName(const CureTarget& target) {
 // Copies the program kept in `ovl`, `size` bytes, into the empty file `copy`, its first 10 bytes
 // complemented back. Positions past the end of a short OVL file read as end-of-file (255),
 // restored as 0. Only the stretches that hold data are copied: a hole stays a hole, and a
-// sparse program takes no more room restored than it did in the OVL file.
+// sparse program takes no more room restored than it did in the OVL file. On a failure, errno
+// says why (0 where the system did not fail).
 bool WriteRestoredProgram(int ovl, std::int64_t size, int copy) {
     std::array<std::uint8_t, kCompanionInverted> head{};
     const auto got = platform::ReadUpTo(ovl, head, 0);
@@ -99,7 +100,12 @@ bool WriteRestoredProgram(int ovl, std::int64_t size, int copy) {
             const auto length =
                 static_cast<std::size_t>(std::min<std::int64_t>(extent->end - offset, kCopyBlock));
             const auto bytes = std::span(block).first(length);
-            if (!platform::ReadAt(ovl, bytes, offset) || !platform::WriteAt(copy, bytes, offset)) {
+            const auto read = platform::ReadUpTo(ovl, bytes, offset);
+            if (read && *read < length) {
+                errno = 0;  // the OVL file got shorter meanwhile: no error of the system's
+                return false;
+            }
+            if (!read || !platform::WriteAt(copy, bytes, offset)) {
                 return false;
             }
             offset += static_cast<std::int64_t>(length);
