@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -35,67 +36,95 @@ std::string AsciiLower(std::string text) {
     return text;
 }
 
+// Where the OVL file of an infected file is: its name; no name and no error where the folder
+// surely holds none; `error` where the system gave no answer.
+struct OvlLookUp {
+    std::optional<std::string> name;
+    int error = 0;
+};
+
 // The OVL file of the infected `name`: the same name ending in "OVL" when there is one, else
 // the only name of the folder that equals it but for the case of ASCII letters.
-std::optional<std::string> FindOvlName(const CureTarget& target) {
+OvlLookUp FindOvlName(const CureTarget& target) {
     const std::string& name = target.Name();
     const std::string ovlName = name.substr(0, name.size() - 3) + "OVL";
-    if (platform::Exists(target.FolderFd(), ovlName)) {
-        return ovlName;
+    const platform::LookUpResult exact = platform::LookUp(target.FolderFd(), ovlName);
+    if (exact.presence != platform::Presence::Missing) {
+        return exact.presence == platform::Presence::Found ? OvlLookUp{ovlName}
+                                                           : OvlLookUp{std::nullopt, exact.error};
     }
-    const auto names = platform::ListNames(target.FolderFd());
-    if (!names) {
-        return std::nullopt;
+    // Only a listing read to its end tells that no other name is the OVL file.
+    const platform::FolderListing listing = platform::ListNames(target.FolderFd());
+    if (listing.error != 0) {
+        return {std::nullopt, listing.error};
     }
     const std::string lower = AsciiLower(ovlName);
-    std::optional<std::string> found;
-    for (const std::string& candidate : *names) {
+    OvlLookUp found;
+    for (const std::string& candidate : listing.names) {
         // The exact name may be there as a dangling link: it names no OVL file.
         if (candidate != ovlName && candidate.size() == lower.size() &&
             platform::EndsWithAsciiCaseless(candidate, lower)) {
-            if (found) {
-                return std::nullopt;  // which of them would be a guess
+            if (found.name) {
+                return {};  // which of them would be a guess
             }
-            found = candidate;
+            found.name = candidate;
         }
     }
     return found;
 }
 
-// Copies the program kept in `ovl` into `copy`, its first 10 bytes complemented back. Positions
-// past the end of a short OVL file read as end-of-file (255), restored as 0.
-bool WriteRestoredProgram(int ovl, int copy) {
-    std::vector<std::uint8_t> block(kCopyBlock);
-    std::int64_t offset = 0;
-    for (;;) {
-        const auto got = platform::ReadUpTo(ovl, block, offset);
-        if (!got) {
-            return false;
-        }
-        std::size_t length = *got;
-        if (offset == 0) {
-            for (std::size_t i = 0; i < kCompanionInverted; ++i) {
-                block[i] = i < length ? static_cast<std::uint8_t>(~block[i]) : 0;
-            }
-            length = std::max(length, kCompanionInverted);
-        }
-        if (length == 0) {
-            return true;
-        }
-        if (!platform::WriteAt(copy, std::span(block).first(length), offset)) {
-            return false;
-        }
-        offset += static_cast<std::int64_t>(length);
-        if (*got < block.size()) {
-            return true;
-        }
+// Copies the program kept in `ovl`, `size` bytes, into the empty file `copy`, its first 10 bytes
+// complemented back. Positions past the end of a short OVL file read as end-of-file (255),
+// restored as 0. Only the stretches that hold data are copied: a hole stays a hole, and a
+// sparse program takes no more room restored than it did in the OVL file. On a failure, errno
+// says why (0 where the system did not fail).
+bool WriteRestoredProgram(int ovl, std::int64_t size, int copy) {
+    std::array<std::uint8_t, kCompanionInverted> head{};
+    const auto got = platform::ReadUpTo(ovl, head, 0);
+    if (!got) {
+        return false;
     }
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        head[i] = i < *got ? static_cast<std::uint8_t>(~head[i]) : 0;
+    }
+    if (!platform::WriteAt(copy, head, 0)) {
+        return false;
+    }
+    std::vector<std::uint8_t> block(kCopyBlock);
+    for (std::int64_t from = kCompanionInverted; from < size;) {
+        const auto extent = platform::NextData(ovl, from, size);
+        if (!extent) {
+            return false;
+        }
+        for (std::int64_t offset = extent->begin; offset < extent->end;) {
+            const auto length =
+                static_cast<std::size_t>(std::min<std::int64_t>(extent->end - offset, kCopyBlock));
+            const auto bytes = std::span(block).first(length);
+            const auto read = platform::ReadUpTo(ovl, bytes, offset);
+            if (read && *read < length) {
+                errno = 0;  // the OVL file got shorter meanwhile: no error of the system's
+                return false;
+            }
+            if (!read || !platform::WriteAt(copy, bytes, offset)) {
+                return false;
+            }
+            offset += static_cast<std::int64_t>(length);
+        }
+        from = extent->end;
+    }
+    // A hole at the end is part of the size, and no stretch wrote it.
+    return platform::Truncate(copy, std::max<std::int64_t>(size, kCompanionInverted));
 }
 
-// A file of the cure's own in a folder, removed again unless it is kept.
+// The restored program while it is written: a file without a name where the file system makes
+// one, so that nothing is left behind should the process end during the copy; elsewhere a
+// hidden file of the cure's own, removed again unless it is kept.
 class NewFile {
   public:
-    explicit NewFile(int folder) : folder_(folder), fd_(platform::CreateTemporary(folder, name_)) {
+    explicit NewFile(int folder) : folder_(folder), fd_(platform::CreateUnnamed(folder)) {
+        if (!fd_ && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            fd_ = platform::CreateTemporary(folder, name_);
+        }
         const auto status = fd_ ? platform::StatusOf(fd_.get()) : std::nullopt;
         if (status) {
             id_ = status->id;
@@ -104,7 +133,7 @@ class NewFile {
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
     ~NewFile() {
-        if (fd_ && !kept_) {
+        if (!name_.empty() && !kept_) {
             platform::RemoveAt(folder_, name_, id_);
         }
     }
@@ -112,7 +141,11 @@ class NewFile {
     explicit operator bool() const { return static_cast<bool>(fd_); }
     int Fd() const { return fd_.get(); }
     // Gives the file the name `name` of the folder, in place of the entry there, and keeps it.
+    // A file without a name gets a hidden one first, only now that it is complete.
     bool RenameTo(const std::string& name) {
+        if (name_.empty() && !platform::LinkTemporary(fd_.get(), folder_, name_)) {
+            return false;
+        }
         kept_ = platform::RenameAt(folder_, name_, name);
         return kept_;
     }
@@ -123,6 +156,34 @@ class NewFile {
     platform::UniqueFd fd_;
     platform::FileId id_;
     bool kept_ = false;
+};
+
+// What did not go as it should on the way to a cured file, told in one notice.
+class Mishaps {
+  public:
+    // `error` is the system's reason, 0 for none.
+    void Add(const char* why, int error) {
+        if (!text_.empty()) {
+            text_ += "; ";
+        }
+        text_ += why;
+        if (error != 0) {
+            text_ += ": ";
+            text_ += std::strerror(error);
+        }
+    }
+    void AddIfFailed(const char* why, int error) {
+        if (error != 0) {
+            Add(why, error);
+        }
+    }
+    // The notice for the file at `path`; empty when all went well.
+    std::string Notice(const std::string& path) const {
+        return text_.empty() ? std::string() : CureNotice(text_, 0, path);
+    }
+
+  private:
+    std::string text_;
 };
 
 }  // namespace
@@ -150,39 +211,76 @@ void CureCompanion(ScanRun& scan, const CureTarget& target, const RowRef& row) {
         DeleteIncurable(scan, target, row);
         return;
     }
-    const std::optional<std::string> ovlName = FindOvlName(target);
-    if (!ovlName) {
+    // The infected file is removed only when the folder surely holds no OVL file: a look-up
+    // that fails says nothing, and the program may still be there to restore.
+    const OvlLookUp ovlName = FindOvlName(target);
+    if (ovlName.error != 0) {
+        ReportLeftAlone(scan, row, kTextOvlLookupFailed, ovlName.error);
+        return;
+    }
+    if (!ovlName.name) {
         DeleteIncurable(scan, target, row);
         return;
     }
     // Only a regular file of its own is taken: a link or a FIFO there must never make the cure
-    // read elsewhere or wait, and a second name of the infected file holds no program.
+    // read elsewhere or wait, and a second name of the infected file holds no program. A link
+    // is refused by the open itself, with ELOOP.
     const platform::UniqueFd ovl =
-        platform::OpenEntry(target.FolderFd(), *ovlName, platform::Access::Read);
-    const auto ovlStatus = ovl ? platform::StatusOf(ovl.get()) : std::nullopt;
-    if (!ovlStatus || !ovlStatus->regular || ovlStatus->id == target.Id()) {
+        platform::OpenEntry(target.FolderFd(), *ovlName.name, platform::Access::Read);
+    if (!ovl) {
+        if (errno == ELOOP) {
+            ReportLeftAlone(scan, row, kTextOvlNotAFile);
+        } else {
+            ReportLeftAlone(scan, row, kTextOvlUnreadable, errno);
+        }
+        return;
+    }
+    const auto ovlStatus = platform::StatusOf(ovl.get());
+    if (!ovlStatus) {
+        ReportLeftAlone(scan, row, kTextOvlUnreadable, errno);
+        return;
+    }
+    if (!ovlStatus->regular || ovlStatus->id == target.Id()) {
+        ReportLeftAlone(scan, row, ovlStatus->regular ? kTextOvlIsTheFile : kTextOvlNotAFile);
         return;
     }
     // The OVL file is never written: it may have other names (a backup made with hard links),
     // which must keep what they hold. The program is restored as a new file that one rename
     // puts in the place of the infected one; until then nothing of the user's has changed, and
     // a crash at any point leaves either both files as they were or the program in place.
-    // The copy is complete, with the OVL file's owner, mode and times (it is that program), and
-    // on disk before it takes the infected file's place.
+    // The copy is complete, with the OVL file's attributes as far as they can be given (it is
+    // that program), and on disk before it takes the infected file's place.
     NewFile copy(target.FolderFd());
-    if (!copy || !WriteRestoredProgram(ovl.get(), copy.Fd()) ||
-        !platform::CopyAttributes(ovl.get(), copy.Fd()) || !platform::Sync(copy.Fd()) ||
-        !copy.RenameTo(name)) {
+    if (!copy || !WriteRestoredProgram(ovl.get(), ovlStatus->size, copy.Fd())) {
+        ReportLeftAlone(scan, row, kTextRestoreFailed, errno);
         return;
     }
-    // The program is back; the OVL file has done its part. Should its removal fail, it stays
-    // behind as a harmless copy.
-    platform::RemoveAt(target.FolderFd(), *ovlName, ovlStatus->id);
+    Mishaps mishaps;
+    const platform::AttributeErrors attributes = platform::CopyAttributes(ovl.get(), copy.Fd());
+    mishaps.AddIfFailed(kTextOwnerNotCopied, attributes.owner);
+    mishaps.AddIfFailed(kTextXattrsNotCopied, attributes.extended);
+    mishaps.AddIfFailed(kTextModeNotCopied, attributes.mode);
+    mishaps.AddIfFailed(kTextTimesNotCopied, attributes.times);
+    if (!platform::Sync(copy.Fd()) || !copy.RenameTo(name)) {
+        ReportLeftAlone(scan, row, kTextRestoreFailed, errno);
+        return;
+    }
+    // The program is back, whatever follows; the OVL file has done its part. Should its
+    // removal fail, it stays behind as a harmless copy, and the user is told.
+    switch (platform::RemoveAt(target.FolderFd(), *ovlName.name, ovlStatus->id)) {
+        case platform::RemoveResult::Removed:
+            break;
+        case platform::RemoveResult::OtherFile:
+            mishaps.Add(kTextOvlReplacedKept, 0);
+            break;
+        case platform::RemoveResult::Failed:
+            mishaps.Add(kTextOvlKept, errno);
+            break;
+    }
     if (!platform::Sync(target.FolderFd())) {
-        ReportAccessError(scan, row);
-        return;
+        mishaps.Add(kTextMayNotBeOnDisk, errno);
     }
-    ReportCured(scan, row);
+    ReportCured(scan, row, mishaps.Notice(row->path));
 }
 
 void CureParasitic(ScanRun& scan, const CureTarget& target, const RowRef& row) {

@@ -14,10 +14,15 @@ enum class FileOp {
     Truncate,
     Rename,
     Remove,
-    Create,      // a new file in a folder
-    Attributes,  // owner, mode and times of a file
+    Create,  // a new file in a folder
     Sync,
-    List,  // the names of a folder
+    List,                // the names of a folder
+    LookUp,              // whether a folder holds an entry
+    Link,                // a name for a file made without one
+    Owner,               // owner and group of a file
+    Mode,                // permission bits of a file
+    Times,               // access and modification times of a file
+    ExtendedAttributes,  // a file's extended attributes, its ACLs among them
 };
 
 // Whether `op` changes what is stored: the steps after which a cure may be cut short.
@@ -28,7 +33,11 @@ constexpr bool Changes(FileOp op) {
         case FileOp::Rename:
         case FileOp::Remove:
         case FileOp::Create:
-        case FileOp::Attributes:
+        case FileOp::Link:
+        case FileOp::Owner:
+        case FileOp::Mode:
+        case FileOp::Times:
+        case FileOp::ExtendedAttributes:
             return true;
         default:
             return false;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,71 @@ bool Injected(FileOp op) {
 FileStatus ToStatus(const struct stat& st) {
     return {FileIdOf(st), static_cast<std::int64_t>(st.st_size), S_ISREG(st.st_mode),
             S_ISLNK(st.st_mode)};
+}
+
+// The errno of `call`, a system call that answers 0 on success, or the fault injected for `op`
+// in its place.
+template <typename Call>
+int ErrorOf(FileOp op, Call call) {
+    if (const int injected = InjectedFault(op); injected != 0) {
+        return injected;
+    }
+    return call() == 0 ? 0 : errno;
+}
+
+// A hidden name of this process's own, never the same twice, and no candidate of a scan.
+std::string TemporaryName() {
+    static std::atomic<unsigned> serial{0};
+    return ".talmoro-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+}
+
+// Fills `out` by `get(buffer, size)`, a call of the extended-attribute kind: it answers the
+// length it needs when asked with size 0, and fails with ERANGE when that grew meanwhile.
+template <typename Get>
+bool ReadSized(std::vector<char>& out, Get get) {
+    for (;;) {
+        const ssize_t need = get(nullptr, 0);
+        if (need < 0) {
+            return false;
+        }
+        out.resize(static_cast<std::size_t>(need));
+        const ssize_t got = get(out.data(), out.size());
+        if (got >= 0) {
+            out.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) {
+            return false;
+        }
+    }
+}
+
+// Copies every extended attribute of `from` to `to`; POSIX ACLs are among them. The reason of
+// the first that could not be copied, or 0. A file system that keeps none has none to copy.
+int CopyExtendedAttributes(int from, int to) {
+    if (const int injected = InjectedFault(FileOp::ExtendedAttributes); injected != 0) {
+        return injected;
+    }
+    std::vector<char> names;
+    if (!ReadSized(names,
+                   [from](char* out, std::size_t size) { return flistxattr(from, out, size); })) {
+        return errno == ENOTSUP ? 0 : errno;
+    }
+    int error = 0;
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size();) {
+        const char* const name = names.data() + at;
+        at += std::char_traits<char>::length(name) + 1;
+        const bool copied = ReadSized(value,
+                                      [from, name](char* out, std::size_t size) {
+                                          return fgetxattr(from, name, out, size);
+                                      }) &&
+                            fsetxattr(to, name, value.data(), value.size(), 0) == 0;
+        if (!copied && error == 0) {
+            error = errno;
+        }
+    }
+    return error;
 }
 
 }  // namespace
@@ -132,8 +198,36 @@ std::optional<FileStatus> LinkedStatus(int dirFd, const std::string& name) {
     return ToStatus(st);
 }
 
-bool Exists(int dirFd, const std::string& name) {
-    return faccessat(dirFd, name.c_str(), F_OK, 0) == 0;
+LookUpResult LookUp(int dirFd, const std::string& name) {
+    const int error =
+        ErrorOf(FileOp::LookUp, [&] { return faccessat(dirFd, name.c_str(), F_OK, 0); });
+    if (error == 0) {
+        return {Presence::Found};
+    }
+    return {error == ENOENT ? Presence::Missing : Presence::Unknown, error};
+}
+
+std::optional<Extent> NextData(int fd, std::int64_t from, std::int64_t size) {
+    if (Injected(FileOp::Read)) {
+        return std::nullopt;
+    }
+    const Extent none{size, size};
+    const off_t data = lseek(fd, static_cast<off_t>(from), SEEK_DATA);
+    if (data < 0) {
+        // ENXIO: no data after `from`; EINVAL: a file system that cannot tell its holes.
+        if (errno == ENXIO || errno == EINVAL) {
+            return errno == ENXIO ? none : Extent{from, size};
+        }
+        return std::nullopt;
+    }
+    if (data >= size) {
+        return none;
+    }
+    const off_t hole = lseek(fd, data, SEEK_HOLE);
+    if (hole < 0) {
+        return std::nullopt;
+    }
+    return Extent{data, std::min<std::int64_t>(hole, size)};
 }
 
 std::optional<std::size_t> ReadUpTo(int fd, std::span<std::uint8_t> out, std::int64_t offset) {
@@ -209,13 +303,12 @@ bool Sync(int fd) {
 }
 
 UniqueFd CreateTemporary(int dirFd, std::string& name) {
-    static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (Injected(FileOp::Create)) {
             return UniqueFd();
         }
-        // Hidden, and no candidate of a scan; the owner alone may read it until it is complete.
-        name = ".talmoro-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        // The owner alone may read it until it is complete.
+        name = TemporaryName();
         const int fd =
             openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) {
@@ -225,50 +318,101 @@ UniqueFd CreateTemporary(int dirFd, std::string& name) {
     return UniqueFd();
 }
 
-bool CopyAttributes(int from, int to) {
-    struct stat st {};
-    if (Injected(FileOp::Attributes) || fstat(from, &st) != 0) {
-        return false;
+UniqueFd CreateUnnamed(int dirFd) {
+    if (Injected(FileOp::Create)) {
+        return UniqueFd();
     }
-    struct stat own {};
-    if (fstat(to, &own) != 0) {
-        return false;
-    }
-    // The owner first (only where it differs: that takes privileges), as a change of owner can
-    // clear the set-id bits of the mode.
-    const bool owned = (own.st_uid == st.st_uid && own.st_gid == st.st_gid) ||
-                       fchown(to, st.st_uid, st.st_gid) == 0;
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    return owned && fchmod(to, st.st_mode & 07777) == 0 && futimens(to, times) == 0;
+    // Made with the user's default mode: no one can reach a file without a name.
+    return UniqueFd(openat(dirFd, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0666));
 }
 
-std::optional<std::vector<std::string>> ListNames(int dirFd) {
+bool LinkTemporary(int fd, int dirFd, std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (Injected(FileOp::Link)) {
+            break;
+        }
+        name = TemporaryName();
+        // Through the process's own view of the descriptor; where that is not mounted, by the
+        // descriptor itself, which takes a privilege.
+        if (linkat(AT_FDCWD, self.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            (errno == ENOENT && linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0)) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    name.clear();
+    return false;
+}
+
+AttributeErrors CopyAttributes(int from, int to) {
+    struct stat st {};
+    struct stat own {};
+    if (fstat(from, &st) != 0 || fstat(to, &own) != 0) {
+        const int error = errno;
+        return {error, error, error, error};
+    }
+    AttributeErrors errors;
+    // The owner first (only where it differs: that takes privileges), as a change of owner
+    // clears the set-id bits and the file capabilities. Where the owner cannot be given, the
+    // group alone often can (a group of the user's own).
+    if (own.st_uid != st.st_uid || own.st_gid != st.st_gid) {
+        errors.owner = ErrorOf(FileOp::Owner, [&] { return fchown(to, st.st_uid, st.st_gid); });
+        if (errors.owner == 0) {
+            own.st_uid = st.st_uid;
+            own.st_gid = st.st_gid;
+        } else if (own.st_gid != st.st_gid && fchown(to, static_cast<uid_t>(-1), st.st_gid) == 0) {
+            own.st_gid = st.st_gid;
+        }
+    }
+    errors.extended = CopyExtendedAttributes(from, to);
+    // The mode after the ACL, whose mask it sets to the group bits, as the OVL file has them.
+    mode_t mode = st.st_mode & 07777;
+    if (own.st_uid != st.st_uid) {
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    }
+    if (own.st_gid != st.st_gid) {
+        mode &= ~static_cast<mode_t>(S_ISGID);
+    }
+    errors.mode = ErrorOf(FileOp::Mode, [&] { return fchmod(to, mode); });
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    errors.times = ErrorOf(FileOp::Times, [&] { return futimens(to, times); });
+    return errors;
+}
+
+FolderListing ListNames(int dirFd) {
+    FolderListing listing;
     if (Injected(FileOp::List)) {
-        return std::nullopt;
+        listing.error = errno;
+        return listing;
     }
     // The stream takes a descriptor of its own, read from the folder's start.
     const int own = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* const stream = own >= 0 ? fdopendir(own) : nullptr;
     if (stream == nullptr) {
+        listing.error = errno;
         if (own >= 0) {
             close(own);
         }
-        return std::nullopt;
+        return listing;
     }
-    std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = readdir(stream)) {
+    for (;;) {
+        // readdir tells its end from an error only by errno.
+        errno = 0;
+        const dirent* entry = readdir(stream);
+        if (entry == nullptr) {
+            listing.error = errno;
+            break;
+        }
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") {
-            names.emplace_back(name);
+            listing.names.emplace_back(name);
         }
     }
-    const bool complete = errno == 0;
     closedir(stream);
-    if (!complete) {
-        return std::nullopt;
-    }
-    return names;
+    return listing;
 }
 
 RemoveResult RemoveAt(int dirFd, const std::string& name, const FileId& expected) {

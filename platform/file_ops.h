@@ -65,8 +65,26 @@ std::optional<FileStatus> StatusOf(int fd);
 std::optional<FileStatus> EntryStatus(int dirFd, const std::string& name);
 // What the entry leads to, links followed.
 std::optional<FileStatus> LinkedStatus(int dirFd, const std::string& name);
+// What a look-up of an entry found: it is there, the system said it is not, or there was no
+// answer (no search permission, an I/O error), with `error` the system's reason.
+enum class Presence { Found, Missing, Unknown };
+struct LookUpResult {
+    Presence presence = Presence::Unknown;
+    int error = 0;
+};
 // Whether the entry leads to something, links followed: a dangling link does not exist.
-bool Exists(int dirFd, const std::string& name);
+LookUpResult LookUp(int dirFd, const std::string& name);
+
+// A stretch [begin, end) of a file that holds data; what lies between two stretches is a hole,
+// which reads as zeros and takes no room on disk.
+struct Extent {
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+};
+// The first stretch of data at or after `from` and before `size`, cut at `size`; an empty
+// stretch at `size` where none is left, nullopt on an error. A file system that keeps no holes
+// gives its whole file as one stretch.
+std::optional<Extent> NextData(int fd, std::int64_t from, std::int64_t size);
 
 // Reads up to out.size() bytes at `offset`, fewer only where the file ends; nullopt on an error.
 std::optional<std::size_t> ReadUpTo(int fd, std::span<std::uint8_t> out, std::int64_t offset);
@@ -85,10 +103,34 @@ bool Sync(int fd);
 // A new, empty file of this process's own in the open folder, for reading and writing; `name`
 // receives its name. Empty when it cannot be made.
 UniqueFd CreateTemporary(int dirFd, std::string& name);
-// Gives `to` the owner, mode and times of `from`.
-bool CopyAttributes(int from, int to);
-// The names in the open folder, "." and ".." left out; nullopt when it cannot be listed.
-std::optional<std::vector<std::string>> ListNames(int dirFd);
+// A new, empty file in the open folder that has no name until LinkTemporary gives it one, so
+// that nothing of it is left behind should the process end first. Empty when it cannot be made,
+// errno saying why: EOPNOTSUPP, EISDIR or EINVAL where the file system makes no such files.
+UniqueFd CreateUnnamed(int dirFd);
+// Gives the file `fd`, made by CreateUnnamed, a name of the kind CreateTemporary makes, which
+// `name` receives; false (and `name` empty) when it cannot be linked in.
+bool LinkTemporary(int fd, int dirFd, std::string& name);
+
+// What CopyAttributes could not give the copy, each as the system's reason (0: copied).
+struct AttributeErrors {
+    int owner = 0;
+    int mode = 0;
+    int times = 0;
+    int extended = 0;  // extended attributes, ACLs among them
+};
+// Gives `to` the owner, extended attributes, mode and times of `from`, each as far as the file
+// system and the process's rights allow. A set-id bit is given only along with its owner or
+// group, never to a file that stayed the process's own.
+AttributeErrors CopyAttributes(int from, int to);
+
+// The names of a folder, with `error` the system's reason where it could not be listed or the
+// listing broke off: the names are then incomplete.
+struct FolderListing {
+    std::vector<std::string> names;
+    int error = 0;
+};
+// The names in the open folder, "." and ".." left out.
+FolderListing ListNames(int dirFd);
 
 enum class RemoveResult { Removed, OtherFile, Failed };
 // Removes the entry `name` if it is the file `expected` itself (a link to it is not).

@@ -77,3 +77,19 @@ constexpr const char* CureStatusText(CureOutcome outcome) {
     }
     return nullptr;
 }
+
+// The Companion cure: why it left the infected file and its OVL file alone, and what did not go
+// as it should on the way to a restored program. The system's reason follows where there is one.
+inline constexpr const char* kTextOvlLookupFailed = "Не удалось узнать, есть ли рядом файл OVL";
+inline constexpr const char* kTextOvlUnreadable = "Файл OVL не открывается";
+inline constexpr const char* kTextOvlNotAFile = "Файл OVL не обычный файл";
+inline constexpr const char* kTextOvlIsTheFile = "Файл OVL — другое имя заражённого файла";
+inline constexpr const char* kTextRestoreFailed = "Не удалось записать восстановленную программу";
+inline constexpr const char* kTextOwnerNotCopied = "Владелец файла OVL не перенесён";
+inline constexpr const char* kTextModeNotCopied = "Права доступа файла OVL не перенесены";
+inline constexpr const char* kTextTimesNotCopied = "Время файла OVL не перенесено";
+inline constexpr const char* kTextXattrsNotCopied =
+    "Расширенные атрибуты и ACL файла OVL не перенесены";
+inline constexpr const char* kTextOvlKept = "Файл OVL остался";
+inline constexpr const char* kTextOvlReplacedKept = "Файл OVL заменён другим и оставлен";
+inline constexpr const char* kTextMayNotBeOnDisk = "Изменения могли не дойти до диска";

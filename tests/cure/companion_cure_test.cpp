@@ -1,9 +1,18 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "platform/file_fault.h"
 #include "platform/file_ops.h"
@@ -15,6 +24,24 @@ namespace cure_testing {
 namespace {
 
 using CompanionCure = CureTest;
+using platform::FileOp;
+
+// Fails the first file operation of kind `op` with `error`; every other one goes ahead.
+platform::FileFault FailFirstWith(FileOp op, int error) {
+    auto seen = std::make_shared<bool>(false);
+    return [=](FileOp asked) { return asked == op && !std::exchange(*seen, true) ? error : 0; };
+}
+
+// One notice was shown after the first `before`, and it holds `why` and, where it is not 0, the
+// system's reason for `error`.
+void ExpectOneNotice(const std::vector<std::string>& notices, const std::string& why, int error,
+                     std::size_t before = 0) {
+    ASSERT_EQ(notices.size(), before + 1);
+    EXPECT_NE(notices.back().find(why), std::string::npos) << notices.back();
+    if (error != 0) {
+        EXPECT_NE(notices.back().find(std::strerror(error)), std::string::npos) << notices.back();
+    }
+}
 
 struct NamesCase {
     const char* name;
@@ -113,6 +140,7 @@ TEST_F(CompanionCure, DanglingLinkForOvlCountsAsNoOvl) {
 struct OddOvlCase {
     const char* name;
     void (*make)(const std::string& ovl, const std::string& infected, const std::string& other);
+    const char* why;
 };
 
 class OddOvl : public CureTest, public ::testing::WithParamInterface<OddOvlCase> {};
@@ -131,6 +159,7 @@ TEST_P(OddOvl, EndsWithNoChange) {
     EXPECT_EQ(ReadFile(other), pair.ovl);
     EXPECT_TRUE(EntryExists(ovl));
     ExpectNoOutcome(row, "Companion");
+    ExpectOneNotice(Notices(), GetParam().why, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,15 +168,23 @@ INSTANTIATE_TEST_SUITE_P(
         OddOvlCase{"LinkToAProgram",
                    [](const std::string& ovl, const std::string&, const std::string& other) {
                        ASSERT_EQ(symlink(other.c_str(), ovl.c_str()), 0);
-                   }},
-        OddOvlCase{"Fifo", [](const std::string& ovl, const std::string&,
-                              const std::string&) { ASSERT_EQ(mkfifo(ovl.c_str(), 0644), 0); }},
-        OddOvlCase{"Folder", [](const std::string& ovl, const std::string&,
-                                const std::string&) { ASSERT_EQ(mkdir(ovl.c_str(), 0755), 0); }},
+                   },
+                   kTextOvlNotAFile},
+        OddOvlCase{"Fifo",
+                   [](const std::string& ovl, const std::string&, const std::string&) {
+                       ASSERT_EQ(mkfifo(ovl.c_str(), 0644), 0);
+                   },
+                   kTextOvlNotAFile},
+        OddOvlCase{"Folder",
+                   [](const std::string& ovl, const std::string&, const std::string&) {
+                       ASSERT_EQ(mkdir(ovl.c_str(), 0755), 0);
+                   },
+                   kTextOvlNotAFile},
         OddOvlCase{"TheInfectedFileItself",
                    [](const std::string& ovl, const std::string& infected, const std::string&) {
                        ASSERT_EQ(link(infected.c_str(), ovl.c_str()), 0);
-                   }}),
+                   },
+                   kTextOvlIsTheFile}),
     CaseName());
 
 TEST_F(CompanionCure, FifoWithBytesWaitingIsNotMovedOrWrittenTo) {
@@ -179,6 +216,7 @@ TEST_F(CompanionCure, FailedRenameLosesNothing) {
     EXPECT_EQ(ReadFile(path), pair.infected);
     EXPECT_EQ(ReadFile(ovl), pair.ovl);
     ExpectNoOutcome(row, "Companion");
+    ExpectOneNotice(Notices(), kTextRestoreFailed, EIO);
 }
 
 // The OVL file may have other names (a backup made with hard links): they keep what they hold.
@@ -214,9 +252,10 @@ TEST_F(CompanionCure, OvlWithAnotherNameOutsideTheTreeIsNotWritten) {
 // Nothing of the user's changes before the rename: a failure until then leaves both files, and
 // no file of the cure's own behind.
 TEST_F(CompanionCure, FailureBeforeTheRenameLeavesBothFilesAlone) {
-    for (const platform::FileOp op :
-         {platform::FileOp::Create, platform::FileOp::Write, platform::FileOp::Attributes,
-          platform::FileOp::Sync, platform::FileOp::Rename}) {
+    for (const FileOp op : {FileOp::Create, FileOp::Write, FileOp::Truncate, FileOp::Sync,
+                            FileOp::Link, FileOp::Rename}) {
+        SCOPED_TRACE(static_cast<int>(op));
+        const std::size_t before = Notices().size();
         testing_support::TempDir folder;
         const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
         const std::string path = folder.Write("PROG.EXE", pair.infected).string();
@@ -230,6 +269,8 @@ TEST_F(CompanionCure, FailureBeforeTheRenameLeavesBothFilesAlone) {
         EXPECT_EQ(ReadFile(ovl), pair.ovl);
         EXPECT_EQ(testing_support::Listing(folder.path()).size(), 2u);
         ExpectNoOutcome(row, "Companion");
+        ExpectOneNotice(Notices(), kTextRestoreFailed, EIO, before);
+        platform::SetFileFaultForTesting(nullptr);
     }
 }
 
@@ -252,8 +293,9 @@ TEST_F(CompanionCure, InfectedFileThatCannotBeReadIsStillReplaced) {
 TEST_F(CompanionCure, OvlThatCannotBeOpenedOrReadEndsWithNoChange) {
     // The first open and read are those of the infected file, which is checked again (one read:
     // its signature is certain before its end).
-    for (const auto& [op, nth] :
-         {std::pair{platform::FileOp::OpenRead, 2}, std::pair{platform::FileOp::Read, 2}}) {
+    for (const auto& [op, nth, why] : {std::tuple{FileOp::OpenRead, 2, kTextOvlUnreadable},
+                                       std::tuple{FileOp::Read, 2, kTextRestoreFailed}}) {
+        const std::size_t before = Notices().size();
         const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
         const std::string path = Write("PROG.EXE", pair.infected);
         const std::string ovl = Write("PROG.OVL", pair.ovl);
@@ -265,6 +307,253 @@ TEST_F(CompanionCure, OvlThatCannotBeOpenedOrReadEndsWithNoChange) {
         EXPECT_EQ(ReadFile(path), pair.infected);
         EXPECT_EQ(ReadFile(ovl), pair.ovl);
         ExpectNoOutcome(row, "Companion");
+        ExpectOneNotice(Notices(), why, EIO, before);
+    }
+}
+
+// The infected file goes only when the folder surely holds no OVL file. A look-up that gets no
+// answer leaves both files alone and tells why, whether an OVL file is there or not.
+struct LookUpCase {
+    const char* name;
+    FileOp op;
+    int error;
+    const char* ovl;  // the OVL file beside PROG.EXE, if any
+};
+
+class OvlLookUpFails : public CureTest, public ::testing::WithParamInterface<LookUpCase> {};
+
+TEST_P(OvlLookUpFails, LeavesBothFilesAloneAndSaysWhy) {
+    const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
+    const std::string path = Write("PROG.EXE", pair.infected);
+    const std::string ovl = GetParam().ovl ? Write(GetParam().ovl, pair.ovl) : std::string();
+    const RowRef row = ScannedRow(path);
+    platform::SetFileFaultForTesting(FailFirstWith(GetParam().op, GetParam().error));
+
+    Cure(row);
+
+    EXPECT_EQ(ReadFile(path), pair.infected);
+    if (!ovl.empty()) {
+        EXPECT_EQ(ReadFile(ovl), pair.ovl);
+    }
+    ExpectNoOutcome(row, "Companion");
+    ExpectOneNotice(Notices(), kTextOvlLookupFailed, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, OvlLookUpFails,
+    ::testing::Values(LookUpCase{"NoSearchRightOvlThere", FileOp::LookUp, EACCES, "PROG.OVL"},
+                      LookUpCase{"NoSearchRightNoOvl", FileOp::LookUp, EACCES, nullptr},
+                      LookUpCase{"IoErrorOvlThere", FileOp::LookUp, EIO, "PROG.OVL"},
+                      LookUpCase{"IoErrorNoOvl", FileOp::LookUp, EIO, nullptr},
+                      LookUpCase{"ListingFailsOvlInOtherCase", FileOp::List, EIO, "prog.ovl"},
+                      LookUpCase{"ListingFailsNoOvl", FileOp::List, EIO, nullptr},
+                      LookUpCase{"ListingRefusedNoOvl", FileOp::List, EACCES, nullptr}),
+    CaseName());
+
+// An OVL file owned by another user: where its owner, mode, times or extended attributes cannot
+// be given to the program (FAT through FUSE has no fchmod, a user cannot give a file away), the
+// program still comes back, and the user is told what it lacks.
+struct AttributeCase {
+    const char* name;
+    FileOp op;
+    int error;
+    const char* why;
+};
+
+class AttributeNotCopied : public CureTest, public ::testing::WithParamInterface<AttributeCase> {};
+
+TEST_P(AttributeNotCopied, ProgramIsRestoredWithANotice) {
+    const Bytes program = samples::CleanProgram(5000);
+    const samples::CompanionPair pair = samples::CompanionInfected(program);
+    const std::string path = Write("PROG.EXE", pair.infected);
+    const std::string ovl = Write("PROG.OVL", pair.ovl);
+    ASSERT_EQ(chown(ovl.c_str(), 1234, 5678), 0);
+    ASSERT_EQ(chmod(ovl.c_str(), 0751), 0);
+    const RowRef row = ScannedRow(path);
+    platform::SetFileFaultForTesting(FailFirstWith(GetParam().op, GetParam().error));
+
+    Cure(row);
+
+    EXPECT_EQ(ReadFile(path), program);
+    EXPECT_FALSE(EntryExists(ovl));
+    ExpectOutcome(row, kStatusCured, 1, 0);
+    ExpectOneNotice(Notices(), GetParam().why, GetParam().error);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid == 1234u, GetParam().op != FileOp::Owner);
+    EXPECT_EQ((st.st_mode & 07777) == 0751u, GetParam().op != FileOp::Mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, AttributeNotCopied,
+    ::testing::Values(AttributeCase{"OwnerRefused", FileOp::Owner, EPERM, kTextOwnerNotCopied},
+                      AttributeCase{"ModeNotImplemented", FileOp::Mode, ENOSYS, kTextModeNotCopied},
+                      AttributeCase{"TimesRefused", FileOp::Times, EPERM, kTextTimesNotCopied},
+                      AttributeCase{"ExtendedNotSupported", FileOp::ExtendedAttributes, ENOTSUP,
+                                    kTextXattrsNotCopied}),
+    CaseName());
+
+// A set-user-id program whose owner cannot be given back must not become a set-user-id program
+// of the curing user.
+TEST_F(CompanionCure, SetIdBitsGoOnlyWithTheirOwner) {
+    const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
+    const std::string path = Write("PROG.EXE", pair.infected);
+    const std::string ovl = Write("PROG.OVL", pair.ovl);
+    ASSERT_EQ(chown(ovl.c_str(), 1234, 5678), 0);
+    ASSERT_EQ(chmod(ovl.c_str(), 06755), 0);
+    const RowRef row = ScannedRow(path);
+    platform::SetFileFaultForTesting(FailFirstWith(FileOp::Owner, EPERM));
+
+    Cure(row);
+
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_EQ(st.st_gid, 5678u);  // the group alone may be given
+    EXPECT_EQ(st.st_mode & 07777, 02755u);
+    ExpectOutcome(row, kStatusCured, 1, 0);
+}
+
+// Extended attributes come along, and with them a POSIX ACL (stored as the attribute
+// system.posix_acl_access: a version, then entries of tag, permissions and id).
+TEST_F(CompanionCure, ExtendedAttributesAndAclComeAlong) {
+    const Bytes program = samples::CleanProgram(500);
+    const samples::CompanionPair pair = samples::CompanionInfected(program);
+    const std::string path = Write("PROG.EXE", pair.infected);
+    const std::string ovl = Write("PROG.OVL", pair.ovl);
+    const std::string note = "from the old disk";
+    if (setxattr(ovl.c_str(), "user.origin", note.data(), note.size(), 0) != 0) {
+        GTEST_SKIP() << "no user extended attributes here: " << std::strerror(errno);
+    }
+    const auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        return std::vector<std::uint8_t>{
+            static_cast<std::uint8_t>(tag),      static_cast<std::uint8_t>(tag >> 8),
+            static_cast<std::uint8_t>(perm),     0,
+            static_cast<std::uint8_t>(id),       static_cast<std::uint8_t>(id >> 8),
+            static_cast<std::uint8_t>(id >> 16), static_cast<std::uint8_t>(id >> 24)};
+    };
+    Bytes acl = {2, 0, 0, 0};
+    for (const Bytes& part :
+         {entry(0x01, 7, UINT32_MAX), entry(0x02, 4, 1234), entry(0x04, 5, UINT32_MAX),
+          entry(0x10, 5, UINT32_MAX), entry(0x20, 4, UINT32_MAX)}) {
+        acl.insert(acl.end(), part.begin(), part.end());
+    }
+    const bool withAcl =
+        setxattr(ovl.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    const RowRef row = ScannedRow(path);
+
+    Cure(row);
+
+    EXPECT_EQ(ReadFile(path), program);
+    ExpectOutcome(row, kStatusCured, 1, 0);
+    EXPECT_TRUE(Notices().empty());
+    std::string got(64, '\0');
+    const ssize_t length = getxattr(path.c_str(), "user.origin", got.data(), got.size());
+    ASSERT_GE(length, 0) << std::strerror(errno);
+    EXPECT_EQ(got.substr(0, static_cast<std::size_t>(length)), note);
+    if (withAcl) {
+        Bytes restored(acl.size() + 64);
+        const ssize_t aclLength =
+            getxattr(path.c_str(), "system.posix_acl_access", restored.data(), restored.size());
+        ASSERT_GE(aclLength, 0) << std::strerror(errno);
+        restored.resize(static_cast<std::size_t>(aclLength));
+        EXPECT_EQ(restored, acl);
+    }
+}
+
+// A sparse OVL file gives an equally sparse program: its holes are not written out as zeros.
+TEST_F(CompanionCure, HolesOfTheOvlFileStayHoles) {
+    constexpr off_t kSize = 64 << 20;
+    const Bytes program = samples::CleanProgram(3000);
+    const samples::CompanionPair pair = samples::CompanionInfected(program);
+    const std::string path = Write("PROG.EXE", pair.infected);
+    const std::string ovl = Write("PROG.OVL", pair.ovl);
+    const Bytes middle(5000, 0x5A);
+    {
+        const platform::UniqueFd fd(open(ovl.c_str(), O_WRONLY));
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(pwrite(fd.get(), middle.data(), middle.size(), kSize / 2),
+                  static_cast<ssize_t>(middle.size()));
+        ASSERT_EQ(ftruncate(fd.get(), kSize), 0);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(ovl.c_str(), &st), 0);
+    if (st.st_blocks * 512 > (1 << 20)) {
+        GTEST_SKIP() << "this file system keeps no holes";
+    }
+    const RowRef row = ScannedRow(path);
+
+    Cure(row);
+
+    ExpectOutcome(row, kStatusCured, 1, 0);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, kSize);
+    EXPECT_LE(st.st_blocks * 512, 1 << 20);
+    // Between the stretches below, a hole reads as the zeros it stands for.
+    const platform::UniqueFd fd(open(path.c_str(), O_RDONLY));
+    ASSERT_TRUE(fd);
+    for (const auto& [at, bytes] :
+         {std::pair{off_t{0}, program}, std::pair{kSize / 2 - 16, Bytes(16, 0)},
+          std::pair{kSize / 2, middle}, std::pair{kSize - 16, Bytes(16, 0)}}) {
+        Bytes got(bytes.size());
+        ASSERT_EQ(pread(fd.get(), got.data(), got.size(), at), static_cast<ssize_t>(got.size()));
+        EXPECT_EQ(got, bytes) << "at " << at;
+    }
+}
+
+// Once the program is back, a step that fails after the rename takes nothing from the cure:
+// "Вылечен", and the user is told what is left to do.
+TEST_F(CompanionCure, FailureAfterTheRenameIsCuredWithANotice) {
+    for (const auto& [op, nth, why] : {std::tuple{FileOp::Remove, 1, kTextOvlKept},
+                                       std::tuple{FileOp::Sync, 2, kTextMayNotBeOnDisk}}) {
+        testing_support::TempDir folder;
+        const Bytes program = samples::CleanProgram(50);
+        const samples::CompanionPair pair = samples::CompanionInfected(program);
+        const std::string path = folder.Write("PROG.EXE", pair.infected).string();
+        const std::string ovl = folder.Write("PROG.OVL", pair.ovl).string();
+        const RowRef row = ScannedRow(path);
+        const std::size_t before = Notices().size();
+        const std::uint32_t cured = scan.cured;
+        platform::SetFileFaultForTesting(FailNth(op, nth));
+
+        Cure(row);
+
+        EXPECT_EQ(ReadFile(path), program);
+        EXPECT_EQ(EntryExists(ovl), op == FileOp::Remove);
+        EXPECT_EQ(row->status, kStatusCured);
+        EXPECT_EQ(scan.cured, cured + 1);
+        ExpectOneNotice(Notices(), why, EIO, before);
+        platform::SetFileFaultForTesting(nullptr);
+    }
+}
+
+// While the program is written, the folder shows nothing of the cure's own: a crash then
+// leaves no file behind. Where the file system makes no file without a name, a hidden one
+// stands in, and goes again.
+TEST_F(CompanionCure, CopyInProgressHasNoNameInTheFolder) {
+    for (const int unnamed : {0, EOPNOTSUPP}) {
+        testing_support::TempDir folder;
+        const Bytes program = samples::CleanProgram(200000);
+        const samples::CompanionPair pair = samples::CompanionInfected(program);
+        const std::string path = folder.Write("PROG.EXE", pair.infected).string();
+        folder.Write("PROG.OVL", pair.ovl);
+        const RowRef row = ScannedRow(path);
+        auto shown = std::make_shared<std::size_t>(0);
+        auto creates = std::make_shared<int>(0);
+        platform::SetFileFaultForTesting([&folder, shown, creates, unnamed](FileOp op) {
+            if (op == FileOp::Write) {
+                *shown = std::max(*shown, testing_support::Listing(folder.path()).size());
+            }
+            return op == FileOp::Create && ++*creates == 1 ? unnamed : 0;
+        });
+
+        Cure(row);
+
+        EXPECT_EQ(*shown, unnamed == 0 ? 2u : 3u);
+        EXPECT_EQ(ReadFile(path), program);
+        EXPECT_EQ(testing_support::Listing(folder.path()), std::vector<std::string>{"PROG.EXE"});
+        EXPECT_EQ(row->status, kStatusCured);
+        platform::SetFileFaultForTesting(nullptr);
     }
 }
 

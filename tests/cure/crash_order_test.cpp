@@ -37,8 +37,10 @@ class CutShortCure : public CureTest {
         platform::SetFileFaultForTesting(StopAfterChanges(changes, changed));
         Cure(row);
         platform::SetFileFaultForTesting(nullptr);
-        if (changes < INT_MAX) {
-            EXPECT_NE(row->status, kStatusCured) << "cut after " << changes;
+        // A cure cut short says "Вылечен" only once the program is in place (a companion's
+        // OVL file may then still be there).
+        if (changes < INT_MAX && row->status == kStatusCured) {
+            EXPECT_EQ(ScanFile(path), SCAN_CLEAN) << "cut after " << changes;
         }
         return *changed;
     }
