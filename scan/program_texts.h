@@ -51,3 +51,12 @@ constexpr const char* CureStatusText(CureOutcome outcome) {
     }
     return nullptr;
 }
+
+// Why a cure leaves alone a file that holds other files: a disk image or an archive named on
+// the command line, or an installer with the virus in a member of its archive. Each is followed
+// by kTextCureCancelled and the path, like the reasons above.
+inline constexpr const char* kTextNotAProgramName =
+    "Файл не программа .exe или .com, а может быть образом диска или архивом с другими файлами";
+inline constexpr const char* kTextInsideArchive =
+    "Вирус найден внутри архива, встроенного в файл (самораспаковывающийся архив или установщик)";
+inline constexpr const char* kTextNotChecked = "Файл не удалось проверить на встроенный архив";
