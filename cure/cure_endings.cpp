@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/signatures.h"
+#include "platform/file_ops.h"
 #include "scan/program_texts.h"
 
 namespace {
@@ -13,6 +14,37 @@ void ReportWholeFile(ScanRun& scan, const RowRef& row, CureOutcome outcome,
     scan.report->SetItemStatus(row, outcome, notice);
     for (const RowRef& other : scan.InfectedRowsOf(row->id)) {
         if (other != row && FindVirusByName(other->status.c_str()) >= 0) {
+            scan.report->SetItemStatus(other, outcome, {});
+        }
+    }
+}
+
+// Whether `path` names the entry of `target`, in the folder `folder`: the same name in the same
+// folder, however the path spells the way there ("d//x.exe", "./d/x.exe", a linked folder).
+bool NamesTheEntry(const CureTarget& target, const platform::FileId& folder,
+                   const std::string& path) {
+    const platform::PathParts parts = platform::SplitPath(path);
+    if (parts.name != target.Name()) {
+        return false;
+    }
+    const platform::UniqueFd other = platform::OpenFolder(parts.folder);
+    const auto status = other ? platform::StatusOf(other.get()) : std::nullopt;
+    return status && status->id == folder;
+}
+
+// The row, and the other rows of the same entry (its path named twice, or spelled otherwise)
+// that still name a virus: the entry was removed or given the restored program. Rows of the
+// file's other names keep theirs, as those names still hold what they held.
+void ReportWholeEntry(ScanRun& scan, const CureTarget& target, const RowRef& row,
+                      CureOutcome outcome, std::string_view notice = {}) {
+    scan.report->SetItemStatus(row, outcome, notice);
+    const auto folder = platform::StatusOf(target.FolderFd());
+    if (!folder) {
+        return;
+    }
+    for (const RowRef& other : scan.InfectedRowsOf(row->id)) {
+        if (other != row && FindVirusByName(other->status.c_str()) >= 0 &&
+            NamesTheEntry(target, folder->id, other->path)) {
             scan.report->SetItemStatus(other, outcome, {});
         }
     }
@@ -32,8 +64,9 @@ std::string NoticeText(std::string_view why, int error, std::string_view before,
 
 }  // namespace
 
-void ReportCured(ScanRun& scan, const RowRef& row, std::string_view notice) {
-    scan.report->SetItemStatus(row, CureOutcome::Cured, notice);
+void ReportCured(ScanRun& scan, const CureTarget& target, const RowRef& row,
+                 std::string_view notice) {
+    ReportWholeEntry(scan, target, row, CureOutcome::Cured, notice);
     scan.report->SetDlgItemInt(IDC_CURED, ++scan.cured);
 }
 
@@ -45,19 +78,19 @@ void ReportCuredInPlace(ScanRun& scan, const RowRef& row, std::string_view notic
 void DeleteIncurable(ScanRun& scan, const CureTarget& target, const RowRef& row) {
     switch (target.Remove()) {
         case platform::RemoveResult::Removed:
-            scan.report->SetItemStatus(row, CureOutcome::Deleted, {});
+            ReportWholeEntry(scan, target, row, CureOutcome::Deleted);
             scan.report->SetDlgItemInt(IDC_DELETED, ++scan.deleted);
             break;
         case platform::RemoveResult::Failed:
-            ReportAccessError(scan, row);
+            ReportAccessError(scan, target, row);
             break;
         case platform::RemoveResult::OtherFile:
             break;
     }
 }
 
-void ReportAccessError(ScanRun& scan, const RowRef& row) {
-    scan.report->SetItemStatus(row, CureOutcome::AccessError, {});
+void ReportAccessError(ScanRun& scan, const CureTarget& target, const RowRef& row) {
+    ReportWholeEntry(scan, target, row, CureOutcome::AccessError);
 }
 
 std::string CureNotice(std::string_view why, int error, const std::string& path) {

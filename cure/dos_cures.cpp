@@ -175,10 +175,10 @@ void CureCompanion(ScanRun& scan, const CureTarget& target, const RowRef& row) {
     // behind as a harmless copy.
     platform::RemoveAt(target.FolderFd(), *ovlName, ovlStatus->id);
     if (!platform::Sync(target.FolderFd())) {
-        ReportAccessError(scan, row);
+        ReportAccessError(scan, target, row);
         return;
     }
-    ReportCured(scan, row);
+    ReportCured(scan, target, row);
 }
 
 void CureParasitic(ScanRun& scan, const CureTarget& target, const RowRef& row) {
