@@ -29,6 +29,18 @@ constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::size_t kDirectoryEntrySize = 46;
 constexpr std::size_t kEndRecordSize = 22;
 
+// The fields that a member's local header and its directory entry share, in the same order:
+// the version needed, flags, method, time, date, CRC, both sizes and the name's length.
+void PutMemberFields(std::vector<std::uint8_t>& out, std::size_t at, const ZipMember& member) {
+    const auto size = static_cast<std::uint32_t>(member.bytes.size());
+    PutLe16(out, at, kVersionNeeded);
+    PutLe16(out, at + 8, kDate);
+    PutLe32(out, at + 10, Crc32(member.bytes));
+    PutLe32(out, at + 14, size);
+    PutLe32(out, at + 18, size);
+    PutLe16(out, at + 22, static_cast<std::uint16_t>(member.name.size()));
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> WithStoredZip(std::vector<std::uint8_t> prefix,
@@ -39,29 +51,18 @@ std::vector<std::uint8_t> WithStoredZip(std::vector<std::uint8_t> prefix,
         localAt.push_back(out.size());
         const std::size_t at = Append(out, kLocalHeaderSize);
         PutLe32(out, at, 0x04034B50);
-        PutLe16(out, at + 4, kVersionNeeded);
-        PutLe16(out, at + 12, kDate);
-        PutLe32(out, at + 14, Crc32(member.bytes));
-        PutLe32(out, at + 18, static_cast<std::uint32_t>(member.bytes.size()));
-        PutLe32(out, at + 22, static_cast<std::uint32_t>(member.bytes.size()));
-        PutLe16(out, at + 26, static_cast<std::uint16_t>(member.name.size()));
+        PutMemberFields(out, at + 4, member);
         out.insert(out.end(), member.name.begin(), member.name.end());
         out.insert(out.end(), member.bytes.begin(), member.bytes.end());
     }
     const std::size_t directoryAt = out.size();
     for (std::size_t i = 0; i < members.size(); ++i) {
-        const ZipMember& member = members[i];
         const std::size_t at = Append(out, kDirectoryEntrySize);
         PutLe32(out, at, 0x02014B50);
-        PutLe16(out, at + 4, kVersionNeeded);
-        PutLe16(out, at + 6, kVersionNeeded);
-        PutLe16(out, at + 14, kDate);
-        PutLe32(out, at + 16, Crc32(member.bytes));
-        PutLe32(out, at + 20, static_cast<std::uint32_t>(member.bytes.size()));
-        PutLe32(out, at + 24, static_cast<std::uint32_t>(member.bytes.size()));
-        PutLe16(out, at + 28, static_cast<std::uint16_t>(member.name.size()));
+        PutLe16(out, at + 4, kVersionNeeded);  // made by
+        PutMemberFields(out, at + 6, members[i]);
         PutLe32(out, at + 42, static_cast<std::uint32_t>(localAt[i]));
-        out.insert(out.end(), member.name.begin(), member.name.end());
+        out.insert(out.end(), members[i].name.begin(), members[i].name.end());
     }
     const std::size_t end = Append(out, kEndRecordSize);
     PutLe32(out, end, 0x06054B50);
