@@ -27,8 +27,15 @@ constexpr std::size_t kLhaMethodAt = 2;  // a member's header size and checksum 
 constexpr std::size_t kLhaMethodSize = 5;
 constexpr std::size_t kLongestHeader =
     std::ranges::max(kMagics, {}, [](std::string_view magic) { return magic.size(); }).size();
-// The first byte of each header above and of LHA's method name: most bytes are none of them.
-constexpr std::string_view kFirstBytes = "PR7M-";
+// Whether a byte is the first of a header above or of LHA's method name: most bytes are none,
+// and a file may be large.
+constexpr std::array<bool, 256> kFirstBytes = [] {
+    std::array<bool, 256> first{};
+    for (const char c : "PR7M-"sv) {
+        first[static_cast<unsigned char>(c)] = true;
+    }
+    return first;
+}();
 constexpr std::size_t kBlockSize = 64 * 1024;
 
 // "-lh5-", "-lzs-", "-lhd-" and the like: LHA's method names.
@@ -41,7 +48,7 @@ bool IsLhaMethod(std::string_view bytes) {
 // Whether an archive header lies whole in `bytes`, which begin at `streamAt` in the file.
 bool HoldsHeader(std::string_view bytes, std::uint64_t streamAt) {
     for (std::size_t at = 0; at < bytes.size(); ++at) {
-        if (kFirstBytes.find(bytes[at]) == std::string_view::npos) {
+        if (!kFirstBytes[static_cast<unsigned char>(bytes[at])]) {
             continue;
         }
         const std::string_view rest = bytes.substr(at);
