@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/signatures.h"
+#include "platform/file_ops.h"
 #include "platform/file_stamp.h"
 #include "scan/program_texts.h"
 
@@ -15,6 +16,37 @@ void ReportWholeFile(ScanRun& scan, const RowRef& row, CureOutcome outcome,
     scan.report->SetItemStatus(row, outcome, notice);
     for (const RowRef& other : scan.InfectedRowsOf(row->id)) {
         if (other != row && FindVirusByName(other->status.c_str()) >= 0) {
+            scan.report->SetItemStatus(other, outcome, {});
+        }
+    }
+}
+
+// Whether `path` names the entry of `target`, in the folder `folder`: the same name in the same
+// folder, however the path spells the way there ("d//x.exe", "./d/x.exe", a linked folder).
+bool NamesTheEntry(const CureTarget& target, const platform::FileId& folder,
+                   const std::string& path) {
+    const platform::PathParts parts = platform::SplitPath(path);
+    if (parts.name != target.Name()) {
+        return false;
+    }
+    const platform::UniqueFd other = platform::OpenFolder(parts.folder);
+    const auto status = other ? platform::StatusOf(other.get()) : std::nullopt;
+    return status && status->id == folder;
+}
+
+// The row, and the other rows of the same entry (its path named twice, or spelled otherwise)
+// that still name a virus: the entry was removed or given the restored program. Rows of the
+// file's other names keep theirs, as those names still hold what they held.
+void ReportWholeEntry(ScanRun& scan, const CureTarget& target, const RowRef& row,
+                      CureOutcome outcome, std::string_view notice = {}) {
+    scan.report->SetItemStatus(row, outcome, notice);
+    const auto folder = platform::StatusOf(target.FolderFd());
+    if (!folder) {
+        return;
+    }
+    for (const RowRef& other : scan.InfectedRowsOf(row->id)) {
+        if (other != row && FindVirusByName(other->status.c_str()) >= 0 &&
+            NamesTheEntry(target, folder->id, other->path)) {
             scan.report->SetItemStatus(other, outcome, {});
         }
     }
@@ -34,8 +66,9 @@ std::string NoticeText(std::string_view why, int error, std::string_view before,
 
 }  // namespace
 
-void ReportCured(ScanRun& scan, const RowRef& row, std::string_view notice) {
-    scan.report->SetItemStatus(row, CureOutcome::Cured, notice);
+void ReportCured(ScanRun& scan, const CureTarget& target, const RowRef& row,
+                 std::string_view notice) {
+    ReportWholeEntry(scan, target, row, CureOutcome::Cured, notice);
     scan.report->SetDlgItemInt(IDC_CURED, ++scan.cured);
 }
 
@@ -49,11 +82,11 @@ void DeleteIncurable(ScanRun& scan, const CureTarget& target, const RowRef& row)
         case platform::RemoveResult::Removed:
             // Other names of the file keep it, with one name fewer.
             RememberOwnChange(scan, target.Fd(), target.Id());
-            scan.report->SetItemStatus(row, CureOutcome::Deleted, {});
+            ReportWholeEntry(scan, target, row, CureOutcome::Deleted);
             scan.report->SetDlgItemInt(IDC_DELETED, ++scan.deleted);
             break;
         case platform::RemoveResult::Failed:
-            ReportAccessError(scan, row, CureNotice(kTextCannotDelete, errno, row->path));
+            ReportAccessError(scan, target, row, CureNotice(kTextCannotDelete, errno, row->path));
             break;
         case platform::RemoveResult::OtherFile:
             ReportLeftAlone(scan, row, kTextFileReplaced);
@@ -61,8 +94,9 @@ void DeleteIncurable(ScanRun& scan, const CureTarget& target, const RowRef& row)
     }
 }
 
-void ReportAccessError(ScanRun& scan, const RowRef& row, std::string_view notice) {
-    scan.report->SetItemStatus(row, CureOutcome::AccessError, notice);
+void ReportAccessError(ScanRun& scan, const CureTarget& target, const RowRef& row,
+                       std::string_view notice) {
+    ReportWholeEntry(scan, target, row, CureOutcome::AccessError, notice);
 }
 
 void RememberOwnChange(ScanRun& scan, int fd, const platform::FileId& id) {

@@ -7,12 +7,16 @@
 #include "scan/scan_run.h"
 
 // The endings that every cure shares; each reports the outcome for the row and moves the
-// scan's counters.
+// scan's counters once. An ending that changed the file itself reports to every row of the
+// file. One that removed the target's entry or put another file under its name reports to every
+// row of that entry (the same path named twice, or spelled otherwise): rows of the file's other
+// names keep their virus, as those names still hold it.
 
-// The program was put back under the row's name: "Вылечен", and the cured counter rises.
+// The program was put back under the target's name: "Вылечен", and the cured counter rises.
 // `notice`, when not empty, tells the user what did not go as it should on the way (an OVL file
 // left behind, attributes that could not be copied).
-void ReportCured(ScanRun& scan, const RowRef& row, std::string_view notice = {});
+void ReportCured(ScanRun& scan, const CureTarget& target, const RowRef& row,
+                 std::string_view notice = {});
 
 // The file itself was restored in place: "Вылечен" in its row and in every other row of the
 // same file (another name of it, or the same name reached again through a linked folder) that
@@ -24,8 +28,9 @@ void ReportCuredInPlace(ScanRun& scan, const RowRef& row, std::string_view notic
 // that has become another one since the scan is left alone.
 void DeleteIncurable(ScanRun& scan, const CureTarget& target, const RowRef& row);
 
-// The cure could not finish: "Ошибка доступа, пропущен", with `notice` saying why.
-void ReportAccessError(ScanRun& scan, const RowRef& row, std::string_view notice = {});
+// The entry could not be removed: "Ошибка доступа, пропущен", with `notice` saying why.
+void ReportAccessError(ScanRun& scan, const CureTarget& target, const RowRef& row,
+                       std::string_view notice = {});
 
 // The cure left the file as it was: the row keeps its virus name, and the user is told why in
 // one line: `why`, the system's reason for `error` where it is not 0, and the row's path.

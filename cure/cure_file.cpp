@@ -1,5 +1,6 @@
 #include "cure/cure_file.h"
 
+#include "cure/container_check.h"
 #include "cure/cure_endings.h"
 #include "cure/cure_target.h"
 #include "cure/dos_cures.h"
@@ -59,6 +60,12 @@ void CureFile(ScanRun& scan, const std::string& path, int virusIndex, const RowR
     // virus: not another file put under its name, nor the same file cured already.
     const CureTarget target(path, row->id, row->origin, scan.followLinks);
     if (!StillTheScannedFile(scan, target, virusIndex, row)) {
+        return;
+    }
+    // A disk image or an installer holds other files, which a cure as a program would take
+    // along.
+    if (const auto container = WhyNotAProgram(target)) {
+        ReportLeftAlone(scan, row, container->why, container->error);
         return;
     }
     switch (virusIndex) {

@@ -280,7 +280,7 @@ void CureCompanion(ScanRun& scan, const CureTarget& target, const RowRef& row) {
     if (!platform::Sync(target.FolderFd())) {
         mishaps.Add(kTextMayNotBeOnDisk, errno);
     }
-    ReportCured(scan, row, mishaps.Notice(row->path));
+    ReportCured(scan, target, row, mishaps.Notice(row->path));
 }
 
 void CureParasitic(ScanRun& scan, const CureTarget& target, const RowRef& row) {

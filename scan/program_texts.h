@@ -93,3 +93,12 @@ inline constexpr const char* kTextXattrsNotCopied =
 inline constexpr const char* kTextOvlKept = "Файл OVL остался";
 inline constexpr const char* kTextOvlReplacedKept = "Файл OVL заменён другим и оставлен";
 inline constexpr const char* kTextMayNotBeOnDisk = "Изменения могли не дойти до диска";
+
+// Why a cure leaves alone a file that holds other files: a disk image or an archive named on
+// the command line, or an installer with the virus in a member of its archive. Each is followed
+// by kTextCureCancelled and the path, like the reasons above.
+inline constexpr const char* kTextNotAProgramName =
+    "Файл не программа .exe или .com, а может быть образом диска или архивом с другими файлами";
+inline constexpr const char* kTextInsideArchive =
+    "Вирус найден внутри архива, встроенного в файл (самораспаковывающийся архив или установщик)";
+inline constexpr const char* kTextNotChecked = "Файл не удалось проверить на встроенный архив";

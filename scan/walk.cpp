@@ -9,8 +9,6 @@
 #include "scan/folder_stack.h"
 #include "scan/scan_rows.h"
 
-namespace {
-
 // The candidate test is on the last four characters of the full path. Those are the name's own
 // when it has four or more; a shorter name puts the separator among them, which neither suffix
 // holds. So the name decides alone, and no path is built for an entry that is skipped.
@@ -18,6 +16,8 @@ bool IsCandidate(std::string_view name) {
     return platform::EndsWithAsciiCaseless(name, ".exe") ||
            platform::EndsWithAsciiCaseless(name, ".com");
 }
+
+namespace {
 
 // What an entry is to the walk, known before anything is opened.
 enum class Kind {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "scan/scan_run.h"
 
@@ -11,6 +12,9 @@
 // followed, but no folder is entered twice in one walk. Folders on pseudo file systems (proc,
 // sysfs and the like) are not entered from another file system. Both passes read the scan's
 // flag at every folder entry and end the whole walk once it is cleared.
+
+// Whether a file of this name is a candidate: it ends in ".exe" or ".com", ASCII case ignored.
+bool IsCandidate(std::string_view name);
 
 // Adds the number of candidate files to the scan's file counter.
 void CountFiles(ScanRun& scan, std::string folder);

@@ -35,6 +35,7 @@ check_tree() {
     local metainfo=("$prefix"/share/metainfo/*.metainfo.xml)
     [ -f "${metainfo[0]}" ] || fail "no metainfo in $prefix"
     desktop-file-validate "$prefix/share/applications/talmoro.desktop"
+    scripts/check-desktop-entry.sh "$prefix/share/applications/talmoro.desktop"
     appstreamcli validate --no-net "${metainfo[@]}"
     "$prefix/bin/talmoro-scan" --help >/dev/null
 }

@@ -1,4 +1,4 @@
-// talmoro-demo-tree FOLDER: writes a small tree of harmless sample programs into FOLDER (made
+// talmoro-demo-tree [--] FOLDER: writes a small tree of harmless sample programs into FOLDER (made
 // if missing), one for each of the six signatures, a clean one and one in a subfolder, so that
 // a scan and its cures can be tried out without any real virus.
 
@@ -21,6 +21,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kExitFailure = 2;
+
+constexpr const char* kUsage =
+    "usage: talmoro-demo-tree [--] FOLDER\n"
+    "Writes harmless sample programs, infected and clean, into FOLDER.\n";
 
 std::vector<std::pair<std::string, Bytes>> DemoFiles() {
     const samples::MzEntry entry{0x0010, 0x0000, 0x0800, 0x0040};
@@ -62,12 +66,24 @@ std::string WriteFile(const std::filesystem::path& file, const Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '\0') {
-        std::cerr << "usage: talmoro-demo-tree FOLDER\n"
-                     "Writes harmless sample programs, infected and clean, into FOLDER.\n";
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool help = !args.empty() && (args[0] == "--help" || args[0] == "-h");
+    if (help && args.size() == 1) {
+        std::cout << kUsage << std::flush;
+        return std::cout ? 0 : kExitFailure;
+    }
+    // "--" ends the options, for a folder whose name starts with a dash.
+    if (!args.empty() && args[0] == "--") {
+        args.erase(args.begin());
+    } else if (!help && !args.empty() && args[0].size() > 1 && args[0][0] == '-') {
+        std::cerr << "talmoro-demo-tree: unknown option " << args[0] << "\n" << kUsage;
         return kExitFailure;
     }
-    const std::filesystem::path folder = argv[1];
+    if (args.size() != 1 || args[0].empty()) {
+        std::cerr << kUsage;
+        return kExitFailure;
+    }
+    const std::filesystem::path folder = args[0];
     for (const auto& [name, bytes] : DemoFiles()) {
         const std::string error = WriteFile(folder / name, bytes);
         if (!error.empty()) {

@@ -26,6 +26,7 @@
 #include "engine/signatures.h"
 #include "samples/dos_samples.h"
 #include "scan/program_texts.h"
+#include "tests/support/stored_zip.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -586,6 +587,98 @@ TEST(CliTest, CureStopsAtTheFirstCureLineThatCannotBeWritten) {
               "failed write\n");
 }
 
+// A file that holds other files keeps its verdict and its bytes, and stderr says why: an
+// installer whose archive member is infected, and an image named on the command line.
+TEST(CliTest, CureLeavesFilesThatHoldOtherFilesAlone) {
+    TempDir tree;
+    const std::vector<std::uint8_t> installer = testing_support::WithStoredZip(
+        samples::CleanProgram(600), {{"README.TXT", std::vector<std::uint8_t>(200, 'r')},
+                                     {"GAME.EXE", samples::OverwrittenProgram(2)}});
+    tree.Write("setup.exe", installer);
+    const std::vector<std::uint8_t> image = samples::CompanionInfected({}).infected;
+    tree.Write("FLOPPY.IMG", image);
+    const std::string setup = tree.str() + "/setup.exe";
+    const std::string floppy = tree.str() + "/FLOPPY.IMG";
+
+    const Outcome outcome = RunScanner({"--cure", tree.str(), floppy});
+
+    EXPECT_EQ(outcome.out,
+              setup + "\tOverwrite 2\n" + floppy + "\tCompanion\n" + Counters(2, 2, 0, 0));
+    EXPECT_EQ(outcome.err,
+              "talmoro-scan: Вирус найден внутри архива, встроенного в файл "
+              "(самораспаковывающийся архив или установщик), лечение отменено: " +
+                  setup +
+                  "\ntalmoro-scan: Файл не программа .exe или .com, а может быть образом диска "
+                  "или архивом с другими файлами, лечение отменено: " +
+                  floppy + "\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(testing_support::ReadBytes(setup), installer);
+    EXPECT_EQ(testing_support::ReadBytes(floppy), image);
+}
+
+// One file reached twice by the paths given: its cure, a deletion or a restore under its name,
+// gives each of its rows the outcome, and counts once.
+TEST(CliTest, CureOfAFileNamedTwiceShowsInBothRows) {
+    TempDir tree;
+    tree.Write("d/notes.exe", samples::OverwrittenProgram(2));
+    const samples::CompanionPair companion = samples::CompanionInfected(samples::CleanProgram(300));
+    tree.Write("d/PROG.EXE", companion.infected);
+    tree.Write("d/PROG.OVL", companion.ovl);
+    const std::string d = tree.str() + "/d";
+    const std::map<std::string, std::pair<std::string, std::string>> statuses = {
+        {d + "/notes.exe", {"Overwrite 2", "Неизлечим, удалён"}},
+        {d + "/PROG.EXE", {"Companion", "Вылечен"}},
+    };
+    const std::vector<std::string> listed = InListingOrder(d, {"notes.exe", "PROG.EXE"});
+    const std::string first = d + "/" + listed[0];
+    const std::string second = d + "/" + listed[1];
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string stdinText;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"folder twice", {d, d}, "", {first, second, first, second}},
+        {"folder and a file in it", {d, d + "/notes.exe"}, "", {first, second, d + "/notes.exe"}},
+        {"list repeating a path",
+         {"--files-from=-"},
+         d + "/notes.exe\n" + d + "/PROG.EXE\n" + d + "/notes.exe\n",
+         {d + "/notes.exe", d + "/PROG.EXE", d + "/notes.exe"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.Write("d/notes.exe", samples::OverwrittenProgram(2));
+        tree.Write("d/PROG.EXE", companion.infected);
+        tree.Write("d/PROG.OVL", companion.ovl);
+        // The rows, then for each infected file in row order the lines of all its rows.
+        std::string expected;
+        for (const std::string& row : c.rows) {
+            expected += row + "\t" + statuses.at(row).first + "\n";
+        }
+        std::set<std::string> cured;
+        for (const std::string& row : c.rows) {
+            if (cured.insert(row).second) {
+                const auto times = std::count(c.rows.begin(), c.rows.end(), row);
+                for (auto i = 0; i < times; ++i) {
+                    expected += row + "\t" + statuses.at(row).second + "\n";
+                }
+            }
+        }
+        const auto rows = static_cast<unsigned>(c.rows.size());
+        expected += Counters(rows, rows, 1, 1);
+        std::vector<std::string> args = {"--cure"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+
+        const Outcome outcome = RunScanner(args, WithStdin(c.stdinText));
+
+        EXPECT_EQ(outcome.out, expected);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_FALSE(fs::exists(d + "/notes.exe"));
+        EXPECT_EQ(testing_support::ReadBytes(d + "/PROG.EXE"), samples::CleanProgram(300));
+    }
+}
+
 TEST(CliTest, ProgressKeepsItsCounterWholeAndFitsWideNamesInOneRow) {
     TempDir tree;
     // Eleven characters of two columns each.
@@ -645,6 +738,40 @@ std::vector<DemoFile> InWalkOrder(const fs::path& root) {
         }
     }
     return files;
+}
+
+// The demo tool answers its options in the folder it runs in, and writes no tree there.
+TEST(CliTest, DemoTreeAnswersHelpAndRefusesUnknownOptions) {
+    TempDir work;
+    const struct {
+        std::string args;
+        int status;
+        bool usageOnStdout;
+    } cases[] = {
+        {"--help", 0, true}, {"-h", 0, true},        {"--bogus", 2, false},
+        {"-x", 2, false},    {"--help x", 2, false}, {"", 2, false},
+    };
+    // Runs the tool in `work` with `args`, its output into files there; its exit status.
+    const auto run = [&work](const std::string& args) {
+        const std::string command =
+            "cd '" + work.str() + "' && " + TALMORO_DEMO_TREE_PATH + " " + args + " >out 2>err";
+        return std::system(command.c_str());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const int status = run(c.args);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const std::string out = Slurp(work.str() + "/out");
+        const std::string err = Slurp(work.str() + "/err");
+        EXPECT_EQ(out.rfind("usage: talmoro-demo-tree", 0) == 0, c.usageOnStdout) << out;
+        EXPECT_EQ(err.find("usage: talmoro-demo-tree") != std::string::npos, !c.usageOnStdout)
+            << err;
+        EXPECT_EQ(testing_support::Listing(work.path()).size(), 2u);  // out and err alone
+    }
+    // After "--", a folder whose name starts with a dash.
+    EXPECT_EQ(run("-- -x"), 0);
+    EXPECT_TRUE(fs::exists(work.path() / "-x/notes.exe"));
 }
 
 enum class Format { Text, Null, Json };

@@ -274,10 +274,10 @@ TEST_F(CompanionCure, FailureBeforeTheRenameLeavesBothFilesAlone) {
     }
 }
 
-// The program comes back from the OVL file whether or not the infected one can be read.
-TEST_F(CompanionCure, InfectedFileThatCannotBeReadIsStillReplaced) {
-    const Bytes program = samples::CleanProgram(50);
-    const samples::CompanionPair pair = samples::CompanionInfected(program);
+// An infected file that cannot be read again may no longer be what the scan found: neither it
+// nor the OVL file is touched.
+TEST_F(CompanionCure, InfectedFileThatCannotBeReadIsLeftAlone) {
+    const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
     const std::string path = Write("PROG.EXE", pair.infected);
     const std::string ovl = Write("PROG.OVL", pair.ovl);
     const RowRef row = ScannedRow(path);
@@ -285,16 +285,19 @@ TEST_F(CompanionCure, InfectedFileThatCannotBeReadIsStillReplaced) {
 
     Cure(row);
 
-    EXPECT_EQ(ReadFile(path), program);
-    EXPECT_FALSE(EntryExists(ovl));
-    ExpectOutcome(row, kStatusCured, 1, 0);
+    EXPECT_EQ(ReadFile(path), pair.infected);
+    EXPECT_EQ(ReadFile(ovl), pair.ovl);
+    ExpectNoOutcome(row, "Companion");
+    EXPECT_EQ(Notices(), std::vector<std::string>{std::string(kTextCannotRead) + ": " +
+                                                  std::strerror(EIO) + kTextCureCancelled + path});
 }
 
 TEST_F(CompanionCure, OvlThatCannotBeOpenedOrReadEndsWithNoChange) {
-    // The first open and read are those of the infected file, which is checked again (one read:
-    // its signature is certain before its end).
+    // The first open is that of the infected file, which is checked again, and so are the first
+    // two reads: its signature (certain before its end) and the bytes before it, where an
+    // installer's archive would lie.
     for (const auto& [op, nth, why] : {std::tuple{FileOp::OpenRead, 2, kTextOvlUnreadable},
-                                       std::tuple{FileOp::Read, 2, kTextRestoreFailed}}) {
+                                       std::tuple{FileOp::Read, 3, kTextRestoreFailed}}) {
         const std::size_t before = Notices().size();
         const samples::CompanionPair pair = samples::CompanionInfected(samples::CleanProgram(50));
         const std::string path = Write("PROG.EXE", pair.infected);

@@ -246,39 +246,22 @@ TEST_P(EachVirus, FileThatCannotBeCheckedAgainIsLeftAlone) {
     }
 }
 
-// The walk lists a file twice when a linked folder leads to it again. A file restored in place
-// is cured under both rows at once; one deleted, or replaced by the program it hid, is gone
-// from under the second row, which says so when asked to cure.
+// The walk lists a file twice when a linked folder leads to it again: both rows name one entry
+// of one folder. Whatever the cure did, restored the file in place, deleted it or put the
+// program it hid under its name, both rows say so, and it counts once.
 TEST_P(EachVirus, SecondRowOfTheSameFile) {
     WriteInfected("real");
     std::filesystem::create_directory_symlink("real", tree.path() / "link");
     const RowRef first = ScannedRow(tree.str() + "/real/" + GetParam().file);
     const RowRef second = ScannedRow(tree.str() + "/link/" + GetParam().file);
     ASSERT_EQ(first->id, second->id);
+
     Cure(first);
-    ASSERT_NE(first->status, GetParam().virus);
-    const bool inPlace = !GetParam().deletes && std::string(GetParam().virus) != "Companion";
-    if (inPlace) {
-        EXPECT_EQ(second->status, kStatusCured);
-        ExpectOutcome(first, kStatusCured, 1, 0);
-        return;
-    }
-    EXPECT_EQ(second->status, GetParam().virus);
-    const bool stillThere = EntryExists(first->path);
-    const Bytes afterFirst = stillThere ? ReadFile(first->path) : Bytes{};
-    const std::uint32_t cured = scan.cured;
-    const std::uint32_t deleted = scan.deleted;
 
-    Cure(second);
-
-    EXPECT_EQ(second->status, GetParam().virus);
-    EXPECT_EQ(EntryExists(first->path), stillThere);
-    if (stillThere) {
-        EXPECT_EQ(ReadFile(first->path), afterFirst);
-    }
-    EXPECT_EQ(scan.cured.load(), cured);
-    EXPECT_EQ(scan.deleted.load(), deleted);
-    ExpectNotice(stillThere ? kReplaced : kGone, second->path);
+    const bool deleted = GetParam().deletes;
+    EXPECT_EQ(second->status, deleted ? kStatusDeleted : kStatusCured);
+    ExpectOutcome(first, deleted ? kStatusDeleted : kStatusCured, deleted ? 0 : 1, deleted ? 1 : 0);
+    EXPECT_TRUE(Notices().empty());
 }
 
 // A file, or its folder, gone since the scan: no cure acts, and the user is told so.

@@ -314,23 +314,33 @@ TEST_F(PeCure, FileThatCannotBeOpenedForWritingIsLeftAlone) {
     ExpectOutcome(row, kStatusCured, 1, 0);
 }
 
+// Whichever read fails, from the check of the file to the cure's own, nothing is written, and
+// the notice gives the system's reason. Past the last read the cure goes through.
 TEST_F(PeCure, FailedReadBeforeTheFirstWriteChangesNothing) {
     const samples::PeSample sample = samples::InfectedPe();
-    for (int nth = 1; nth <= 3; ++nth) {
-        const std::string path = Write("unread.exe", sample.bytes);
+    int nth = 1;
+    for (; nth <= 32; ++nth) {
+        const std::string path = Write("unread" + std::to_string(nth) + ".exe", sample.bytes);
         const RowRef row = ScannedRow(path);
+        const std::size_t before = Notices().size();
         platform::SetFileFaultForTesting(FailNth(platform::FileOp::Read, nth));
 
         Cure(row);
 
+        platform::SetFileFaultForTesting(nullptr);
+        if (row->status == kStatusCured) {
+            break;
+        }
         EXPECT_EQ(ReadFile(path), sample.bytes) << nth;
         EXPECT_EQ(row->status, "Windows 9x-virus") << nth;
-        // A read of the cure's own that fails says so, with the system's reason.
-        for (const std::string& notice : Notices()) {
-            EXPECT_EQ(notice, std::string(kTextPeUnreadable) + ": " + std::strerror(EIO) +
-                                  kTextCureCancelled + path);
-        }
+        ASSERT_EQ(Notices().size(), before + 1) << nth;
+        const std::string tail = std::string(": ") + std::strerror(EIO) + kTextCureCancelled + path;
+        const std::string notice = Notices().back();
+        EXPECT_EQ(notice.substr(notice.size() - std::min(notice.size(), tail.size())), tail)
+            << notice;
     }
+    EXPECT_GT(nth, 3);
+    EXPECT_LE(nth, 32);
 }
 
 }  // namespace
