@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cure/quarantine.h"
 #include "engine/signatures.h"
 #include "scan/program_texts.h"
 
@@ -43,7 +44,10 @@ void ReportCuredInPlace(ScanRun& scan, const RowRef& row, std::string_view notic
 }
 
 void DeleteIncurable(ScanRun& scan, const CureTarget& target, const RowRef& row) {
-    switch (target.Remove()) {
+    const platform::RemoveResult removed =
+        scan.quarantine ? MoveIntoQuarantine(*scan.quarantine, target, row->path, row->status)
+                        : target.Remove();
+    switch (removed) {
         case platform::RemoveResult::Removed:
             scan.report->SetItemStatus(row, CureOutcome::Deleted, {});
             scan.report->SetDlgItemInt(IDC_DELETED, ++scan.deleted);
