@@ -132,7 +132,7 @@ platform::RemoveResult MoveIntoQuarantine(const std::string& folder, const CureT
         return platform::RemoveResult::Failed;
     }
     QuarantineRecord record;
-    record.path = path;
+    record.path = platform::AbsolutePath(path);
     record.time = std::chrono::duration_cast<std::chrono::nanoseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();

@@ -14,10 +14,10 @@
 // written first: a move cut short by a crash leaves the file in its place or in the
 // quarantine, never neither.
 
-// Moves the cure's file (`path` as the row names it, found infected with `virus`) into the
-// quarantine folder, which is made when missing. Removed when the file has left its place,
-// OtherFile when the entry is no longer the file the scan examined (nothing is moved), Failed
-// when it stays where it was.
+// Moves the cure's file into the quarantine folder, which is made when missing; the record
+// keeps `path` (as the row names it, from the current folder when relative) and `virus`.
+// Removed when the file has left its place, OtherFile when the entry is no longer the file the
+// scan examined (nothing is moved), Failed when it stays where it was.
 platform::RemoveResult MoveIntoQuarantine(const std::string& folder, const CureTarget& target,
                                           const std::string& path, const std::string& virus);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -107,6 +108,20 @@ UniqueFd OpenOrMakeFolder(const std::string& path, std::uint32_t mode) {
         }
     }
     return OpenFolder(path);
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.starts_with('/')) {
+        return path;
+    }
+    std::vector<char> folder(PATH_MAX);
+    while (getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return path;
+        }
+        folder.resize(folder.size() * 2);
+    }
+    return std::string(folder.data()) + "/" + path;
 }
 
 std::string DefaultQuarantineFolder() {

@@ -42,6 +42,9 @@ bool RemoveEntry(int dirFd, const std::string& name);
 // Opens the folder, making it and its missing parents first, each with `mode`.
 UniqueFd OpenOrMakeFolder(const std::string& path, std::uint32_t mode);
 
+// The path as it leads from anywhere: a relative one is put after the current folder.
+std::string AbsolutePath(const std::string& path);
+
 // The user's quarantine folder: $XDG_DATA_HOME/talmoro/quarantine, by default under
 // ~/.local/share; empty when neither variable says where the user's data goes.
 std::string DefaultQuarantineFolder();
