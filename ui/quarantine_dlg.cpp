@@ -23,6 +23,22 @@ QString WithSystemReason(const char* text, const std::string& path, int error) {
            QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Why a restore was refused; null when it was not.
+const char* RefusalText(RestoreResult result) {
+    switch (result) {
+        case RestoreResult::Occupied:
+            return kTextRestoreOccupied;
+        case RestoreResult::FolderGone:
+            return kTextRestoreFolderGone;
+        case RestoreResult::NotStored:
+            return kTextRestoreNotStored;
+        case RestoreResult::Restored:
+        case RestoreResult::Failed:
+            break;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 QuarantineDlg::QuarantineDlg(std::string folder, Prompter& prompter, QWidget* parent)
@@ -80,24 +96,11 @@ void QuarantineDlg::OnRestore() {
         return;
     }
     const QuarantineRecord& record = records_[static_cast<std::size_t>(row)];
-    switch (RestoreFromQuarantine(folder_, record)) {
-        case RestoreResult::Restored:
-            break;
-        case RestoreResult::Occupied:
-            prompter_.ShowNotice(this,
-                                 QString::fromUtf8(kTextRestoreOccupied) + PathText(record.path));
-            break;
-        case RestoreResult::FolderGone:
-            prompter_.ShowNotice(this,
-                                 QString::fromUtf8(kTextRestoreFolderGone) + PathText(record.path));
-            break;
-        case RestoreResult::NotStored:
-            prompter_.ShowNotice(this,
-                                 QString::fromUtf8(kTextRestoreNotStored) + PathText(record.path));
-            break;
-        case RestoreResult::Failed:
-            prompter_.ShowNotice(this, WithSystemReason(kTextRestoreFailed, record.path, errno));
-            break;
+    const RestoreResult result = RestoreFromQuarantine(folder_, record);
+    if (result == RestoreResult::Failed) {
+        prompter_.ShowNotice(this, WithSystemReason(kTextRestoreFailed, record.path, errno));
+    } else if (const char* why = RefusalText(result)) {
+        prompter_.ShowNotice(this, QString::fromUtf8(why) + PathText(record.path));
     }
     Reload();
 }
