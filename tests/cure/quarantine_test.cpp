@@ -136,6 +136,29 @@ TEST_F(QuarantineTest, AFileWithAnotherNameIsCopiedAndTheOtherNameKept) {
     EXPECT_EQ(ModeOf(other), 0755u);
 }
 
+// Another file put in its place just before the rename is the one renamed: it goes back, and
+// nothing is held or counted.
+TEST_F(QuarantineTest, AFileSwappedInAtTheLastMomentIsPutBack) {
+    const std::string path = Write("EDIT.COM", samples::OverwrittenProgram(1));
+    const RowRef row = ScannedRow(path);
+    const Bytes other = {'o', 't', 'h', 'e', 'r'};
+    auto swapped = std::make_shared<bool>(false);
+    platform::SetFileFaultForTesting([&, swapped](platform::FileOp op) {
+        if (op == platform::FileOp::Rename && !*swapped) {
+            *swapped = true;
+            std::filesystem::rename(Write("swap", other), path);
+        }
+        return 0;
+    });
+
+    Cure(row);
+
+    EXPECT_TRUE(*swapped);
+    EXPECT_EQ(ReadFile(path), other);
+    ExpectNoOutcome(row, "Overwrite 1");
+    EXPECT_TRUE(Records().empty());
+}
+
 TEST_F(QuarantineTest, ARecordKeepsAnyBytesOfThePath) {
     const std::string path = QuarantineOne("odd\xff\n\tname.com", samples::OverwrittenProgram(1));
 
