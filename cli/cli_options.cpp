@@ -57,7 +57,8 @@ const char kUsage[] =
     "Exit status: 0 when every file is clean; 1 when a virus was found (cured or not);\n"
     "otherwise 2 when a file or folder could not be read or the command line is wrong;\n"
     "128+N when signal N (Ctrl-C, SIGTERM, SIGHUP) stopped the scan, after the lines\n"
-    "decided so far and the counters were written.\n";
+    "decided so far and the counters were written. --quarantine, --restore and --purge\n"
+    "exit with 0 when done, 2 when refused or failed.\n";
 
 namespace {
 
