@@ -25,6 +25,18 @@ const char kUsage[] =
     "                         program in place, or delete it where nothing is left to\n"
     "                         restore; each new status is printed as another line,\n"
     "                         and once a line cannot be written no further cure starts\n"
+    "\n"
+    "A deleted file is moved into the quarantine, from where it can be restored:\n"
+    "      --quarantine-dir=DIR  the quarantine folder (by default\n"
+    "                         $XDG_DATA_HOME/talmoro/quarantine, or\n"
+    "                         ~/.local/share/talmoro/quarantine)\n"
+    "      --no-quarantine    delete for good instead, without a copy\n"
+    "      --quarantine       list the files in the quarantine: id, time, virus and\n"
+    "                         original path, separated by tabs\n"
+    "      --restore=ID|PATH  put a file of the quarantine back where it was (by its id,\n"
+    "                         or the newest one from that path); never over a file there\n"
+    "      --purge            remove every file from the quarantine, without asking\n"
+    "\n"
     "  -h, --help             show this text and exit\n"
     "  -V, --version          show the version and exit\n"
     "  --                     end of the options: every argument after it is a PATH\n"
@@ -47,7 +59,8 @@ const char kUsage[] =
     "otherwise 2 when a file or folder could not be read or the command line is wrong;\n"
     "2 also when the results could not be written;\n"
     "128+N when signal N (Ctrl-C, SIGTERM, SIGHUP) stopped the scan, after the lines\n"
-    "decided so far and the counters were written.\n";
+    "decided so far and the counters were written. --quarantine, --restore and --purge\n"
+    "exit with 0 when done, 2 when refused or failed.\n";
 
 namespace {
 
@@ -62,6 +75,11 @@ enum LongOption : int {
     kFilesFrom,
     kFollowLinks,
     kCure,
+    kQuarantineDir,
+    kNoQuarantine,
+    kList,
+    kRestore,
+    kPurge,
     kHelp,
     kVersion,
 };
@@ -75,10 +93,24 @@ const option kOptions[] = {
     {"files-from", required_argument, nullptr, kFilesFrom},
     {"follow-links", no_argument, nullptr, kFollowLinks},
     {"cure", no_argument, nullptr, kCure},
+    {"quarantine-dir", required_argument, nullptr, kQuarantineDir},
+    {"no-quarantine", no_argument, nullptr, kNoQuarantine},
+    {"quarantine", no_argument, nullptr, kList},
+    {"restore", required_argument, nullptr, kRestore},
+    {"purge", no_argument, nullptr, kPurge},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
+
+// Takes one of the quarantine's actions; an error when another was asked for already.
+std::string TakeAction(CliOptions& options, QuarantineAction action) {
+    if (options.quarantineAction != QuarantineAction::None && options.quarantineAction != action) {
+        return "options --quarantine, --restore and --purge go one at a time";
+    }
+    options.quarantineAction = action;
+    return {};
+}
 
 // The option getopt_long has just turned down, as the user wrote it.
 std::string OptionAsWritten(char* const* argv) {
@@ -136,6 +168,29 @@ ParsedCommandLine ParseCommandLine(int argc, char* const* argv) {
             case kCure:
                 options.cure = true;
                 break;
+            case kQuarantineDir:
+                options.quarantineDir = optarg;
+                if (options.quarantineDir.empty()) {
+                    parsed.error = "option --quarantine-dir needs a folder";
+                    return parsed;
+                }
+                break;
+            case kNoQuarantine:
+                options.noQuarantine = true;
+                break;
+            case kList:
+                parsed.error = TakeAction(options, QuarantineAction::List);
+                break;
+            case kRestore:
+                options.restore = optarg;
+                parsed.error = TakeAction(options, QuarantineAction::Restore);
+                if (parsed.error.empty() && options.restore.empty()) {
+                    parsed.error = "option --restore needs an id or a path";
+                }
+                break;
+            case kPurge:
+                parsed.error = TakeAction(options, QuarantineAction::Purge);
+                break;
             case 'h':
             case kHelp:
                 options.help = true;
@@ -154,6 +209,9 @@ ParsedCommandLine ParseCommandLine(int argc, char* const* argv) {
                                          : "unknown option " + OptionAsWritten(argv));
                 return parsed;
         }
+        if (!parsed.error.empty()) {
+            return parsed;
+        }
     }
     if (options.nullSeparated && options.format == OutputFormat::Text) {
         options.format = OutputFormat::Null;
@@ -161,7 +219,13 @@ ParsedCommandLine ParseCommandLine(int argc, char* const* argv) {
     for (int i = optind; i < argc; ++i) {
         options.paths.emplace_back(argv[i]);
     }
-    if (options.paths.empty() && options.filesFrom.empty() && !options.help && !options.version) {
+    const bool quarantineAction = options.quarantineAction != QuarantineAction::None;
+    if (options.noQuarantine && (quarantineAction || !options.quarantineDir.empty())) {
+        parsed.error = "option --no-quarantine goes with no other quarantine option";
+    } else if (quarantineAction && (!options.paths.empty() || !options.filesFrom.empty())) {
+        parsed.error = "options --quarantine, --restore and --purge take no path to scan";
+    } else if (options.paths.empty() && options.filesFrom.empty() && !options.help &&
+               !options.version && !quarantineAction) {
         parsed.error = "no path given";
     }
     return parsed;

@@ -10,6 +10,14 @@ enum class OutputFormat {
     Json,  // one JSON object per line
 };
 
+// What the command line asks of the quarantine instead of a scan.
+enum class QuarantineAction {
+    None,
+    List,     // --quarantine
+    Restore,  // --restore=ID|PATH
+    Purge,    // --purge
+};
+
 // What the command line asks for.
 struct CliOptions {
     bool help = false;
@@ -21,7 +29,11 @@ struct CliOptions {
     bool followLinks = false;    // follow symbolic links to folders and files
     bool nullSeparated = false;  // NUL ends paths, on output and in the --files-from list
     OutputFormat format = OutputFormat::Text;
-    std::string filesFrom;  // a list of paths to scan ("-" for stdin); empty when none
+    std::string filesFrom;      // a list of paths to scan ("-" for stdin); empty when none
+    bool noQuarantine = false;  // a deletion removes the file for good
+    std::string quarantineDir;  // the quarantine folder; empty for the user's own
+    QuarantineAction quarantineAction = QuarantineAction::None;
+    std::string restore;  // the id or original path that --restore names
     std::vector<std::string> paths;
 };
 

@@ -8,12 +8,15 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
 #include "cli/console.h"
 #include "cli/path_list.h"
+#include "cli/quarantine_command.h"
 #include "cli/stop_signals.h"
 #include "cure/cure_file.h"
 #include "engine/signatures.h"
@@ -80,7 +83,7 @@ LineChoice LinesFor(const CliOptions& options, const Console& console) {
     return lines;
 }
 
-int Scan(CliOptions options) {
+int Scan(CliOptions options, std::optional<std::string> quarantine) {
     // Progress needs the count of files first, which costs a pass over the tree: only worth
     // it when someone watches the terminal.
     const bool showProgress = !options.quiet && isatty(STDERR_FILENO) == 1;
@@ -95,6 +98,7 @@ int Scan(CliOptions options) {
     static ScanRun scan;
     scan.report = &report;
     scan.followLinks = options.followLinks;
+    scan.quarantine = std::move(quarantine);
     scan.scanning = true;
     InstallStopSignals(scan.scanning);
     // Each pass takes the paths in order until the scan is stopped.
@@ -143,5 +147,17 @@ int main(int argc, char** argv) {
     if (parsed.options.version) {
         return Answer(std::string("talmoro-scan ") + TALMORO_VERSION + "\n");
     }
-    return Scan(parsed.options);
+    const std::optional<std::string> quarantine = ChosenQuarantine(parsed.options);
+    const bool needsQuarantine =
+        parsed.options.cure || parsed.options.quarantineAction != QuarantineAction::None;
+    if (quarantine && quarantine->empty() && needsQuarantine) {
+        std::fprintf(stderr,
+                     "talmoro-scan: no quarantine folder: neither HOME nor XDG_DATA_HOME is "
+                     "set (give --quarantine-dir=DIR, or --no-quarantine)\n");
+        return kExitTrouble;
+    }
+    if (parsed.options.quarantineAction != QuarantineAction::None) {
+        return RunQuarantineAction(parsed.options, *quarantine);
+    }
+    return Scan(parsed.options, quarantine);
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cure/quarantine.h"
 #include "engine/signatures.h"
 #include "platform/file_ops.h"
 #include "platform/file_stamp.h"
@@ -78,7 +79,10 @@ void ReportCuredInPlace(ScanRun& scan, const RowRef& row, std::string_view notic
 }
 
 void DeleteIncurable(ScanRun& scan, const CureTarget& target, const RowRef& row) {
-    switch (target.Remove()) {
+    const platform::RemoveResult removed =
+        scan.quarantine ? MoveIntoQuarantine(*scan.quarantine, target, row->path, row->status)
+                        : target.Remove();
+    switch (removed) {
         case platform::RemoveResult::Removed:
             // Other names of the file keep it, with one name fewer.
             RememberOwnChange(scan, target.Fd(), target.Id());

@@ -23,9 +23,10 @@ void ReportCured(ScanRun& scan, const CureTarget& target, const RowRef& row,
 // still names a virus; the cured counter rises once.
 void ReportCuredInPlace(ScanRun& scan, const RowRef& row, std::string_view notice = {});
 
-// Nothing is left to restore: the file is removed ("Неизлечим, удалён", the deleted counter
-// rises), or shown as "Ошибка доступа, пропущен" with the reason when the removal fails. A file
-// that has become another one since the scan is left alone.
+// Nothing is left to restore: the file leaves its place ("Неизлечим, удалён", the deleted
+// counter rises), into the scan's quarantine where it has one, otherwise removed for good; or
+// it is shown as "Ошибка доступа, пропущен" with the reason when it cannot leave. A file that
+// has become another one since the scan is left alone.
 void DeleteIncurable(ScanRun& scan, const CureTarget& target, const RowRef& row);
 
 // The entry could not be removed: "Ошибка доступа, пропущен", with `notice` saying why.

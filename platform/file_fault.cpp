@@ -1,5 +1,6 @@
 #include "platform/file_fault.h"
 
+#include <cerrno>
 #include <utility>
 
 namespace platform {
@@ -18,6 +19,15 @@ void SetFileFaultForTesting(FileFault fault) {
 int InjectedFault(FileOp op) {
     const FileFault& fault = CurrentFault();
     return fault ? fault(op) : 0;
+}
+
+bool Injected(FileOp op) {
+    const int error = InjectedFault(op);
+    if (error != 0) {
+        errno = error;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace platform

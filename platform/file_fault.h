@@ -52,5 +52,7 @@ void SetFileFaultForTesting(FileFault fault);
 
 // The errno that the seam injects for `op`, or 0 to go ahead.
 int InjectedFault(FileOp op);
+// Whether the seam fails `op`; errno then holds its error.
+bool Injected(FileOp op);
 
 }  // namespace platform

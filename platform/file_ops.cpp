@@ -17,15 +17,6 @@ namespace platform {
 
 namespace {
 
-bool Injected(FileOp op) {
-    const int error = InjectedFault(op);
-    if (error != 0) {
-        errno = error;
-        return true;
-    }
-    return false;
-}
-
 FileStatus ToStatus(const struct stat& st) {
     return {FileIdOf(st), static_cast<std::int64_t>(st.st_size), S_ISREG(st.st_mode),
             S_ISLNK(st.st_mode)};

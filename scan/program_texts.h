@@ -102,3 +102,25 @@ inline constexpr const char* kTextNotAProgramName =
 inline constexpr const char* kTextInsideArchive =
     "Вирус найден внутри архива, встроенного в файл (самораспаковывающийся архив или установщик)";
 inline constexpr const char* kTextNotChecked = "Файл не удалось проверить на встроенный архив";
+
+// The quarantine: the list's menu entry, its window, and why a file could not be put back or
+// the quarantine emptied. A reason is followed by the path.
+inline constexpr const char* kTextQuarantineEntry = "Карантин...";
+inline constexpr const char* kTextQuarantineTitle = "Карантин";
+inline constexpr const char* kTextQuarantineTime = "Время";
+inline constexpr const char* kTextQuarantineVirus = "Вирус";
+inline constexpr const char* kTextQuarantinePath = "Исходный путь";
+inline constexpr const char* kTextRestore = "Восстановить";
+inline constexpr const char* kTextPurge = "Очистить";
+inline constexpr const char* kTextClose = "Закрыть";
+inline constexpr const char* kTextPurgeQuestion =
+    "Удалить все файлы из карантина? Восстановить их будет нельзя.";
+inline constexpr const char* kTextRestoreOccupied =
+    "На прежнем месте уже есть файл, восстановление отменено: ";
+inline constexpr const char* kTextRestoreFolderGone =
+    "Папки файла больше нет, восстановление отменено: ";
+inline constexpr const char* kTextRestoreNotStored =
+    "Файл не попал в карантин и остался на прежнем месте: ";
+inline constexpr const char* kTextUnquarantineFailed = "Не удалось восстановить файл: ";
+inline constexpr const char* kTextQuarantineUnreadable = "Не удалось прочитать карантин: ";
+inline constexpr const char* kTextPurgeFailed = "Не удалось очистить карантин: ";

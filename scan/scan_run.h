@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct ScanRun {
     bool followLinks = false;
     // The chosen folder of the window's scan.
     std::string folder;
+    // The folder that a cure moves the files it deletes into; none: they are removed for good.
+    // Set before the scan starts.
+    std::optional<std::string> quarantine;
     // Files examined and files found infected. Worker thread only.
     std::uint32_t files = 0;
     std::uint32_t infected = 0;

@@ -171,6 +171,15 @@ void ResultsView::contextMenuEvent(QContextMenuEvent* event) {
     const QModelIndex index = byMouse ? indexAt(event->pos()) : currentIndex();
     const RowRef row = order_ != nullptr ? order_->RowAt(index) : nullptr;
     if (!row) {
+        // Beside the rows, the menu holds what concerns no row.
+        if (offerQuarantine_) {
+            QMenu menu(this);
+            QAction* quarantine = menu.addAction(QString::fromUtf8(kTextQuarantineEntry));
+            if (menu.exec(byMouse ? event->globalPos() : viewport()->mapToGlobal(QPoint())) ==
+                quarantine) {
+                emit QuarantineRequested();
+            }
+        }
         return;
     }
     MarkRow(index);
@@ -189,6 +198,11 @@ void ResultsView::contextMenuEvent(QContextMenuEvent* event) {
     copyRows->setShortcut(QKeySequence::Copy);
     menu.addSeparator();
     QAction* openFolder = menu.addAction(QString::fromUtf8(kTextOpenFolder));
+    QAction* quarantine = nullptr;
+    if (offerQuarantine_) {
+        menu.addSeparator();
+        quarantine = menu.addAction(QString::fromUtf8(kTextQuarantineEntry));
+    }
 
     // Acted on once the menu has closed, so that a question never opens over it.
     QAction* chosen = menu.exec(where);
@@ -203,6 +217,8 @@ void ResultsView::contextMenuEvent(QContextMenuEvent* event) {
         CopySelectedRows();
     } else if (chosen == openFolder) {
         emit OpenFolderRequested(ContainingFolder(row->path));
+    } else if (chosen == quarantine) {
+        emit QuarantineRequested();
     }
 }
 

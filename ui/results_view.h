@@ -32,6 +32,9 @@ class ResultsView : public QTableView {
     // Puts the selected rows on the clipboard, one "path<TAB>status" line each, in view order.
     void CopySelectedRows();
 
+    // Whether the context menu offers the quarantine, wherever the list is clicked.
+    void OfferQuarantine(bool offer) { offerQuarantine_ = offer; }
+
     // Width that shows the column's heading and the longest status in full.
     int StatusColumnWidth() const;
 
@@ -40,6 +43,8 @@ class ResultsView : public QTableView {
     void CureRequested();
     // The user asked to see the folder that holds a file; `folder` is the path's bytes.
     void OpenFolderRequested(const QByteArray& folder);
+    // The user asked to see the quarantine.
+    void QuarantineRequested();
 
   protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -52,4 +57,5 @@ class ResultsView : public QTableView {
     void OnHeadingClicked(int column);
 
     ResultsOrder* order_ = nullptr;
+    bool offerQuarantine_ = false;
 };

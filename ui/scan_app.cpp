@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/quarantine_store.h"
 #include "ui/scan_dlg.h"
 
 CScanApp theApp;
@@ -23,6 +26,10 @@ bool CScanApp::ParseCommandLine(int argc, char* argv[]) {
 }
 
 bool CScanApp::InitInstance() {
+    // The window's cures move what they delete into the user's quarantine, where there is one.
+    if (std::string quarantine = platform::DefaultQuarantineFolder(); !quarantine.empty()) {
+        g_scan.quarantine = std::move(quarantine);
+    }
     CScanDlg dlg;
     if (folderToScan_) {
         dlg.ScanOnOpen(*folderToScan_);

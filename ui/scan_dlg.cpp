@@ -20,6 +20,7 @@
 #include "ui/dialog_templates.h"
 #include "ui/file_urls.h"
 #include "ui/program_icon.h"
+#include "ui/quarantine_dlg.h"
 #include "ui/results_view.h"
 
 namespace {
@@ -64,6 +65,8 @@ void CScanDlg::OnInitDialog() {
             &CScanDlg::OnAbout);
     connect(&m_list, &ResultsView::CureRequested, this, [] { OnDblclkResults(g_scan); });
     connect(&m_list, &ResultsView::OpenFolderRequested, this, &CScanDlg::OnOpenFolder);
+    connect(&m_list, &ResultsView::QuarantineRequested, this, &CScanDlg::OnQuarantine);
+    m_list.OfferQuarantine(g_scan.quarantine.has_value());
 
     // F3 finds the next row that needs a look, Shift+F3 the one before, wherever the focus is.
     for (const auto& [key, forward] : {std::pair{QKeySequence(Qt::Key_F3), true},
@@ -166,6 +169,13 @@ void CScanDlg::OnOpenFolder(const QByteArray& folder) {
     if (!desktop_.OpenUrl(FileUrl(folder))) {
         prompter_.ShowNotice(
             this, QString::fromUtf8(kTextCannotOpenFolder).arg(QFile::decodeName(folder)));
+    }
+}
+
+void CScanDlg::OnQuarantine() {
+    if (g_scan.quarantine) {
+        QuarantineDlg quarantine(*g_scan.quarantine, prompter_, this);
+        quarantine.exec();
     }
 }
 

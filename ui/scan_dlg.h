@@ -65,6 +65,7 @@ class CScanDlg : public QDialog {
   private:
     void OnInitDialog();
     void OnOpenFolder(const QByteArray& folder);
+    void OnQuarantine();
     // The one local folder that `event` carries, when no scan runs.
     std::optional<std::string> DroppedFolder(const QDropEvent& event) const;
     void OnCheck();

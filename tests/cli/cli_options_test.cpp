@@ -43,6 +43,26 @@ TEST(CliOptionsTest, LongFormsAndValues) {
     EXPECT_TRUE(o.paths.empty());
 }
 
+TEST(CliOptionsTest, QuarantineActionsNeedNoPath) {
+    const struct {
+        std::vector<std::string> args;
+        QuarantineAction action;
+    } cases[] = {
+        {{"--quarantine", "--quarantine"}, QuarantineAction::List},
+        {{"--restore", "123-abc"}, QuarantineAction::Restore},
+        {{"--purge", "--quarantine-dir=q"}, QuarantineAction::Purge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const ParsedCommandLine parsed = Parse(c.args);
+        ASSERT_EQ(parsed.error, "");
+        EXPECT_EQ(parsed.options.quarantineAction, c.action);
+    }
+    EXPECT_EQ(Parse({"--restore", "123-abc"}).options.restore, "123-abc");
+    EXPECT_EQ(Parse({"--purge", "--quarantine-dir=q"}).options.quarantineDir, "q");
+    EXPECT_TRUE(Parse({"--cure", "--no-quarantine", "a"}).options.noQuarantine);
+}
+
 TEST(CliOptionsTest, DoubleDashEndsTheOptions) {
     const ParsedCommandLine parsed = Parse({"-i", "--", "-q", "--json", "-"});
     ASSERT_EQ(parsed.error, "");
@@ -66,6 +86,18 @@ TEST(CliOptionsTest, ErrorsNameTheOption) {
         {{"--cure", "-zi", "a"}, "unknown option -z"},
         {{}, "no path given"},
         {{"-i", "--"}, "no path given"},
+        {{"--quarantine-dir=", "a"}, "option --quarantine-dir needs a folder"},
+        {{"--restore="}, "option --restore needs an id or a path"},
+        {{"--quarantine", "--purge"},
+         "options --quarantine, --restore and --purge go one at a time"},
+        {{"--purge", "a"}, "options --quarantine, --restore and --purge take no path to scan"},
+        {{"--restore=x", "--files-from=list"},
+         "options --quarantine, --restore and --purge take no path to scan"},
+        {{"--no-quarantine", "--quarantine-dir=q", "a"},
+         "option --no-quarantine goes with no other quarantine option"},
+        {{"--no-quarantine", "--quarantine"},
+         "option --no-quarantine goes with no other quarantine option"},
+        {{"--purge=1"}, "option --purge takes no value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

@@ -70,6 +70,7 @@ struct Surroundings {
     bool asNobody = false;      // run without root's rights, so that modes stop it
     bool stdoutClosed = false;  // start with no stdout at all
     rlim_t fileSizeLimit = 0;   // writes past this offset of any file fail (EFBIG), when not 0
+    std::string dataHome;       // XDG_DATA_HOME, where the quarantine goes; a fresh one by default
 };
 
 Surroundings InFolder(const std::string& directory) {
@@ -105,6 +106,10 @@ constexpr uid_t kNobody = 65534;
     }
     // Names on a terminal are read as characters of the locale: one fixed UTF-8 locale.
     setenv("LC_ALL", "C.UTF-8", 1);
+    // Never the quarantine of the user who runs the tests.
+    if (around.dataHome.empty() || setenv("XDG_DATA_HOME", around.dataHome.c_str(), 1) != 0) {
+        _exit(127);
+    }
     std::vector<char*> argv{const_cast<char*>(TALMORO_SCAN_PATH)};
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -135,6 +140,10 @@ Outcome RunScanner(const std::vector<std::string>& args, const Surroundings& aro
     const std::string outPath = outputs.str() + "/out";
     const std::string errPath = outputs.str() + "/err";
     outputs.Write("in", around.stdinText);
+    Surroundings withData = around;
+    if (withData.dataHome.empty()) {
+        withData.dataHome = outputs.str() + "/data";
+    }
     const pid_t child = fork();
     if (child == 0) {
         const int in = open(inPath.c_str(), O_RDONLY);
@@ -146,7 +155,7 @@ Outcome RunScanner(const std::vector<std::string>& args, const Surroundings& aro
         const int err = around.stderrFd >= 0
                             ? around.stderrFd
                             : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ExecScanner(args, in, out, err, around);
+        ExecScanner(args, in, out, err, withData);
     }
     Outcome outcome;
     outcome.status = WaitForExit(child);
@@ -214,6 +223,8 @@ TEST(CliTest, BadUsageIsOneErrorLineAndStatusTwo) {
     }
     // The message names the option.
     ExpectOneErrorLine(RunScanner({"--bogus=1", tree.str()}), "--bogus");
+    ExpectOneErrorLine(RunScanner({"--purge", tree.str()}), "--purge");
+    ExpectOneErrorLine(RunScanner({"--restore"}), "--restore");
     ExpectOneErrorLine(RunScanner({"-iz", tree.str()}), "-z");
     ExpectOneErrorLine(RunScanner({tree.str(), "--files-from"}), "--files-from");
 }
@@ -1089,8 +1100,10 @@ TEST_P(StopSignalTest, WritesEveryDecidedLineAndTheCountersAndExitsWith128PlusSi
     const pid_t child = fork();
     if (child == 0) {
         close(pipeFds[0]);
+        Surroundings around;
+        around.dataHome = outputs.str() + "/data";
         ExecScanner(args, open("/dev/null", O_RDONLY), pipeFds[1],
-                    open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), {});
+                    open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), around);
     }
     close(pipeFds[1]);
     // A scan: the first lines (out once the output buffer filled). A cure: the first cure's
@@ -1150,5 +1163,125 @@ TEST_P(StopSignalTest, WritesEveryDecidedLineAndTheCountersAndExitsWith128PlusSi
 
 INSTANTIATE_TEST_SUITE_P(SignalsDuringScanAndCure, StopSignalTest,
                          testing::Combine(testing::Values(SIGINT, SIGTERM), testing::Bool()));
+
+// Deleted files go into the quarantine, which lists them, gives them back and empties.
+class CliQuarantine : public testing::Test {
+  protected:
+    // Runs talmoro-scan with the quarantine in `data`.
+    Outcome Run(const std::vector<std::string>& args) const {
+        Surroundings around;
+        around.dataHome = data.str();
+        return RunScanner(args, around);
+    }
+    std::string Store() const { return data.str() + "/talmoro/quarantine"; }
+    // The listing's lines, each cut at its tabs.
+    std::vector<std::vector<std::string>> Listed() const {
+        const Outcome listing = Run({"--quarantine"});
+        EXPECT_EQ(listing.status, 0);
+        EXPECT_EQ(listing.err, "");
+        std::vector<std::vector<std::string>> lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = listing.out.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            std::vector<std::string> fields;
+            const std::string line = listing.out.substr(start, end - start);
+            for (std::size_t from = 0, tab;; from = tab + 1) {
+                tab = line.find('\t', from);
+                fields.push_back(line.substr(from, tab - from));
+                if (tab == std::string::npos) {
+                    break;
+                }
+            }
+            lines.push_back(fields);
+        }
+        return lines;
+    }
+
+    TempDir tree;
+    TempDir data;
+};
+
+TEST_F(CliQuarantine, ACuredDeletionIsListedRestoredAndPurged) {
+    const std::vector<std::uint8_t> editor = samples::OverwrittenProgram(1);
+    tree.Write("editor.com", editor);
+    tree.Write("old/notes.exe", samples::OverwrittenProgram(2));
+    ASSERT_EQ(Run({"--cure", "-q", tree.str()}).status, 1);
+    EXPECT_FALSE(fs::exists(tree.path() / "editor.com"));
+    EXPECT_EQ(fs::status(Store()).permissions(), fs::perms::owner_all);
+    for (const std::string& name : testing_support::Listing(Store())) {
+        EXPECT_TRUE(name.ends_with(".bin") || name.ends_with(".record")) << name;
+        EXPECT_EQ(fs::status(Store() + "/" + name).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+
+    auto listed = Listed();
+    ASSERT_EQ(listed.size(), 2u);
+    std::sort(listed.begin(), listed.end(),
+              [](const auto& a, const auto& b) { return a.at(2) < b.at(2); });
+    ASSERT_EQ(listed[0].size(), 4u);
+    EXPECT_EQ(listed[0][2], "Overwrite 1");
+    EXPECT_EQ(listed[0][3], tree.str() + "/editor.com");
+    EXPECT_EQ(listed[1][3], tree.str() + "/old/notes.exe");
+
+    // By id: the file comes back as it was, and leaves the list.
+    const Outcome restored = Run({"--restore", listed[0][0]});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(testing_support::ReadBytes(tree.path() / "editor.com"), editor);
+    EXPECT_EQ(Listed().size(), 1u);
+
+    // Never over a file that took its place, nor into a folder that is gone.
+    tree.Write("old/notes.exe", "newer");
+    ExpectOneErrorLine(Run({"--restore=" + tree.str() + "/old/notes.exe"}), "exists");
+    EXPECT_EQ(Slurp(tree.str() + "/old/notes.exe"), "newer");
+    fs::remove_all(tree.path() / "old");
+    ExpectOneErrorLine(Run({"--restore=" + tree.str() + "/old/notes.exe"}), "no longer exists");
+    ExpectOneErrorLine(Run({"--restore=" + listed[0][0]}), listed[0][0]);
+
+    const Outcome purged = Run({"--purge"});
+    EXPECT_EQ(purged.status, 0);
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_TRUE(testing_support::Listing(Store()).empty());
+}
+
+// A relative path is kept from the folder the scan ran in, and found from there again.
+TEST_F(CliQuarantine, ARelativePathIsKeptWhole) {
+    tree.Write("editor.com", samples::OverwrittenProgram(1));
+    Surroundings around = InFolder(tree.str());
+    around.dataHome = data.str();
+    ASSERT_EQ(RunScanner({"--cure", "-q", "editor.com"}, around).status, 1);
+    ASSERT_EQ(Listed().size(), 1u);
+    EXPECT_EQ(Listed()[0].at(3), tree.str() + "/editor.com");
+
+    EXPECT_EQ(RunScanner({"--restore", "editor.com"}, around).status, 0);
+    EXPECT_TRUE(fs::exists(tree.path() / "editor.com"));
+}
+
+TEST_F(CliQuarantine, AFolderOfItsOwnOrNoneAtAll) {
+    tree.Write("a/editor.com", samples::OverwrittenProgram(1));
+    tree.Write("b/editor.com", samples::OverwrittenProgram(1));
+    const std::string own = data.str() + "/own";
+
+    ASSERT_EQ(Run({"--cure", "-q", "--quarantine-dir=" + own, tree.str() + "/a"}).status, 1);
+    ASSERT_EQ(Run({"--cure", "-q", "--no-quarantine", tree.str() + "/b"}).status, 1);
+
+    EXPECT_FALSE(fs::exists(tree.path() / "a/editor.com"));
+    EXPECT_FALSE(fs::exists(tree.path() / "b/editor.com"));
+    EXPECT_EQ(testing_support::Listing(own).size(), 2u);  // its file and its record
+    EXPECT_FALSE(fs::exists(Store()));
+    EXPECT_NE(Run({"--quarantine", "--quarantine-dir", own}).out.find("a/editor.com\n"),
+              std::string::npos);
+}
+
+TEST_F(CliQuarantine, NamesAreEscapedOnATerminal) {
+    tree.Write("line\nbreak.com", samples::OverwrittenProgram(1));
+    const std::string own = "--quarantine-dir=" + data.str();
+    ASSERT_EQ(Run({"--cure", "-q", own, tree.str()}).status, 1);
+
+    std::string shown;
+    RunOnTerminal({"--quarantine", own}, shown, {.stdoutThere = true, .stderrThere = true});
+    EXPECT_NE(shown.find(tree.str() + "/line\\nbreak.com"), std::string::npos) << shown;
+    // Into a file, the bytes as they are.
+    EXPECT_NE(Run({"--quarantine", own}).out.find("/line\nbreak.com\n"), std::string::npos);
+}
 
 }  // namespace
