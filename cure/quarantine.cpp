@@ -189,8 +189,8 @@ std::optional<std::vector<QuarantineRecord>> ListQuarantine(const std::string& f
         QuarantineRecord record =
             text ? ParseRecord(*text).value_or(QuarantineRecord{}) : QuarantineRecord{};
         record.id = name.substr(0, name.size() - kRecordSuffix.size());
-        record.stored = !record.path.empty() && std::find(names.begin(), names.end(),
-                                                          StoredName(record.id)) != names.end();
+        record.stored = !record.path.empty() &&
+                        std::find(names.begin(), names.end(), StoredName(record.id)) != names.end();
         records.push_back(std::move(record));
     }
     std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
