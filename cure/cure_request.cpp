@@ -31,7 +31,11 @@ void OnDblclkResults(ScanRun& scan) {
             return;
         }
     }
-    if (!scan.window->AskOkCancel(kCureQuestion, kCaptionMessage, MessageIcon::Exclamation)) {
+    // Where a cure that cannot restore the program puts the file, when not away for good.
+    const std::string question = scan.quarantine ? std::string(kCureQuestion) + "\n" +
+                                                       kTextQuestionQuarantine + *scan.quarantine
+                                                 : std::string(kCureQuestion);
+    if (!scan.window->AskOkCancel(question, kCaptionMessage, MessageIcon::Exclamation)) {
         return;
     }
     const int virusIndex = FindVirusByName(status.c_str());

@@ -106,6 +106,9 @@ inline constexpr const char* kTextNotChecked = "Файл не удалось п�
 // The quarantine: the list's menu entry, its window, and why a file could not be put back or
 // the quarantine emptied. A reason is followed by the path.
 inline constexpr const char* kTextQuarantineEntry = "Карантин...";
+// The line below the cure question, before the quarantine folder.
+inline constexpr const char* kTextQuestionQuarantine =
+    "Если вылечить файл нельзя, он будет перемещён в карантин: ";
 inline constexpr const char* kTextQuarantineTitle = "Карантин";
 inline constexpr const char* kTextQuarantineTime = "Время";
 inline constexpr const char* kTextQuarantineVirus = "Вирус";

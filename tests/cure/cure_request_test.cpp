@@ -74,6 +74,23 @@ TEST_F(CureRequest, CancelChangesNothing) {
     ExpectNoOutcome(row, "COM virus");
 }
 
+// With a quarantine, the question also says where a file goes that cannot be cured.
+TEST_F(CureRequest, QuestionNamesTheQuarantine) {
+    const RowRef row = InfectedRow();
+    scan.quarantine = tree.str() + "/карантин";
+    window.MarkRow(row->index);
+    window.QueueAnswer(false);
+    const std::size_t before = window.Calls().size();
+
+    OnDblclkResults(scan);
+
+    EXPECT_EQ(CallsSince(before),
+              std::vector<std::string>{"ask Сообщение Файл заражен вирусом для попытки вылечить "
+                                       "его нажмите OK.\nЕсли вылечить файл нельзя, он будет "
+                                       "перемещён в карантин: " +
+                                       *scan.quarantine + " !"});
+}
+
 TEST_F(CureRequest, OkCuresTheMarkedRowsFile) {
     ScannedRow(Write("clean.exe", samples::CleanProgram(100)));
     const RowRef row = InfectedRow();
