@@ -1,11 +1,15 @@
 #include "cure/cure_request.h"
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "cure/cure_file.h"
 #include "engine/signatures.h"
+#include "platform/path_suffix.h"
 #include "scan/program_texts.h"
 
 namespace {
@@ -13,6 +17,54 @@ namespace {
 // Statuses that name no infected file: a row not written yet (or no row), and the final ones.
 constexpr std::array<std::string_view, 5> kNothingToCure = {"", kStatusOk, kStatusAccessError,
                                                             kStatusDeleted, kStatusCured};
+
+// Whether the folder of `path` holds the companion's OVL file: the same name
+// ending in "OVL", in any case of its ASCII letters.
+bool HasOvlBeside(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : path.substr(0, std::max<std::size_t>(slash, 1));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string ovl = name.substr(0, name.size() - 3) + "ovl";
+    std::transform(ovl.begin(), ovl.end(), ovl.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string candidate = entry->path().filename().native();
+        if (candidate.size() == ovl.size() && platform::EndsWithAsciiCaseless(candidate, ovl)) {
+            return true;
+        }
+    }
+    // A folder that cannot be read is no sign that the OVL file is missing.
+    return error.value() != 0;
+}
+
+// Whether the cure of `path` can only delete the file, as far as a look at it tells now: the
+// cure itself decides again. The overwriting viruses leave no program; a companion has its
+// program only in the OVL file beside an .exe.
+bool CureDeletes(const std::string& path, int virusIndex) {
+    switch (virusIndex) {
+        case 1:
+        case 2:
+            return true;
+        case 3:
+            return !platform::EndsWithAsciiCaseless(path, ".exe") || !HasOvlBeside(path);
+        default:
+            return false;
+    }
+}
+
+// The spec's question, then the file and, where OK deletes it, where it goes.
+std::string CureQuestion(const ScanRun& scan, const std::string& path, int virusIndex) {
+    std::string question = std::string(kCureQuestion) + "\n" + kTextQuestionFile + path;
+    if (virusIndex >= 0 && CureDeletes(path, virusIndex)) {
+        question += "\n";
+        question += scan.quarantine ? kTextQuestionToQuarantine + *scan.quarantine
+                                    : std::string(kTextQuestionDeleted);
+    }
+    return question;
+}
 
 }  // namespace
 
@@ -31,14 +83,11 @@ void OnDblclkResults(ScanRun& scan) {
             return;
         }
     }
-    // Where a cure that cannot restore the program puts the file, when not away for good.
-    const std::string question = scan.quarantine ? std::string(kCureQuestion) + "\n" +
-                                                       kTextQuestionQuarantine + *scan.quarantine
-                                                 : std::string(kCureQuestion);
-    if (!scan.window->AskOkCancel(question, kCaptionMessage, MessageIcon::Exclamation)) {
+    const int virusIndex = FindVirusByName(status.c_str());
+    if (!scan.window->AskOkCancel(CureQuestion(scan, path, virusIndex), kCaptionMessage,
+                                  MessageIcon::Exclamation)) {
         return;
     }
-    const int virusIndex = FindVirusByName(status.c_str());
     if (virusIndex < 0) {
         return;
     }

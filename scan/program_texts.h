@@ -106,9 +106,6 @@ inline constexpr const char* kTextNotChecked = "Файл не удалось п�
 // The quarantine: the list's menu entry, its window, and why a file could not be put back or
 // the quarantine emptied. A reason is followed by the path.
 inline constexpr const char* kTextQuarantineEntry = "Карантин...";
-// The line below the cure question, before the quarantine folder.
-inline constexpr const char* kTextQuestionQuarantine =
-    "Если вылечить файл нельзя, он будет перемещён в карантин: ";
 inline constexpr const char* kTextQuarantineTitle = "Карантин";
 inline constexpr const char* kTextQuarantineTime = "Время";
 inline constexpr const char* kTextQuarantineVirus = "Вирус";
@@ -127,3 +124,12 @@ inline constexpr const char* kTextRestoreNotStored =
 inline constexpr const char* kTextUnquarantineFailed = "Не удалось восстановить файл: ";
 inline constexpr const char* kTextQuarantineUnreadable = "Не удалось прочитать карантин: ";
 inline constexpr const char* kTextPurgeFailed = "Не удалось очистить карантин: ";
+
+// The window's own texts for what it asks and says beyond the scan.
+// The lines below the cure question: the file, and where its cure can only delete it, where the
+// file goes (followed by the quarantine folder, or the deletion line where there is none).
+inline constexpr const char* kTextQuestionFile = "Файл: ";
+inline constexpr const char* kTextQuestionToQuarantine =
+    "Программу из этого файла не восстановить: после OK он будет перемещён в карантин ";
+inline constexpr const char* kTextQuestionDeleted =
+    "Программу из этого файла не восстановить: после OK он будет удалён.";

@@ -10,8 +10,12 @@
 namespace cure_testing {
 namespace {
 
-const std::string kQuestion =
-    "ask Сообщение Файл заражен вирусом для попытки вылечить его нажмите OK. !";
+// The question as the recording window writes it down: the spec's sentence, the file, and the
+// outcome line where there is one.
+std::string Question(const std::string& path, const std::string& outcome = {}) {
+    return "ask Сообщение Файл заражен вирусом для попытки вылечить его нажмите OK.\nФайл: " +
+           path + (outcome.empty() ? "" : "\n" + outcome) + " !";
+}
 
 class CureRequest : public CureTest {
   protected:
@@ -69,27 +73,66 @@ TEST_F(CureRequest, CancelChangesNothing) {
 
     OnDblclkResults(scan);
 
-    EXPECT_EQ(CallsSince(before), std::vector<std::string>{kQuestion});
+    EXPECT_EQ(CallsSince(before), std::vector<std::string>{Question(row->path)});
     EXPECT_EQ(ReadFile(row->path), infected);
     ExpectNoOutcome(row, "COM virus");
 }
 
-// With a quarantine, the question also says where a file goes that cannot be cured.
-TEST_F(CureRequest, QuestionNamesTheQuarantine) {
-    const RowRef row = InfectedRow();
-    scan.quarantine = tree.str() + "/карантин";
+// The question names the file, and says where it goes when its cure can only delete it: into
+// the quarantine when there is one, away for good when not. Only the overwriting viruses and a
+// companion without its program beside it are cured that way.
+struct OutcomeCase {
+    const char* virus;
+    const char* name;
+    const char* besideIt;  // another file in the same folder, or null
+    bool deletes;
+};
+
+class QuestionOutcome : public CureRequest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(QuestionOutcome, SaysWhatOkDoes) {
+    const OutcomeCase& c = GetParam();
+    const std::string folder = std::string(c.virus) + "/";
+    if (c.besideIt != nullptr) {
+        Write(folder + c.besideIt, host);
+    }
+    const RowRef row = ScannedRow(Write(folder + c.name, infected));
+    row->status = c.virus;
     window.MarkRow(row->index);
-    window.QueueAnswer(false);
-    const std::size_t before = window.Calls().size();
+    for (const bool withQuarantine : {true, false}) {
+        SCOPED_TRACE(withQuarantine);
+        scan.quarantine.reset();
+        if (withQuarantine) {
+            scan.quarantine = tree.str() + "/карантин";
+        }
+        const std::string outcome =
+            !c.deletes ? std::string()
+            : withQuarantine
+                ? "Программу из этого файла не восстановить: после OK он будет перемещён в "
+                  "карантин " +
+                      *scan.quarantine
+                : std::string("Программу из этого файла не восстановить: после OK он будет "
+                              "удалён.");
+        window.QueueAnswer(false);
+        const std::size_t before = window.Calls().size();
 
-    OnDblclkResults(scan);
+        OnDblclkResults(scan);
 
-    EXPECT_EQ(CallsSince(before),
-              std::vector<std::string>{"ask Сообщение Файл заражен вирусом для попытки вылечить "
-                                       "его нажмите OK.\nЕсли вылечить файл нельзя, он будет "
-                                       "перемещён в карантин: " +
-                                       *scan.quarantine + " !"});
+        EXPECT_EQ(CallsSince(before), std::vector<std::string>{Question(row->path, outcome)});
+        EXPECT_EQ(ReadFile(row->path), infected);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Viruses, QuestionOutcome,
+    ::testing::Values(OutcomeCase{"COM virus", "GAME.COM", nullptr, false},
+                      OutcomeCase{"Overwrite 1", "GAME.COM", nullptr, true},
+                      OutcomeCase{"Overwrite 2", "GAME.EXE", nullptr, true},
+                      OutcomeCase{"Companion", "GAME.COM", "GAME.OVL", true},
+                      OutcomeCase{"Companion", "GAME.EXE", nullptr, true},
+                      OutcomeCase{"Companion", "GAME.EXE", "game.ovl", false},
+                      OutcomeCase{"Parasitic", "GAME.EXE", nullptr, false},
+                      OutcomeCase{"Windows 9x-virus", "GAME.EXE", nullptr, false}));
 
 TEST_F(CureRequest, OkCuresTheMarkedRowsFile) {
     ScannedRow(Write("clean.exe", samples::CleanProgram(100)));
@@ -101,7 +144,7 @@ TEST_F(CureRequest, OkCuresTheMarkedRowsFile) {
     OnDblclkResults(scan);
 
     EXPECT_EQ(CallsSince(before),
-              (std::vector<std::string>{kQuestion, "status 1 Вылечен", "int 1006 1"}));
+              (std::vector<std::string>{Question(row->path), "status 1 Вылечен", "int 1006 1"}));
     EXPECT_EQ(ReadFile(row->path), host);
     ExpectOutcome(row, kStatusCured, 1, 0);
 
@@ -118,7 +161,7 @@ TEST_F(CureRequest, UnknownStatusEndsAfterOk) {
 
     OnDblclkResults(scan);
 
-    EXPECT_EQ(CallsSince(before), std::vector<std::string>{kQuestion});
+    EXPECT_EQ(CallsSince(before), std::vector<std::string>{Question(row->path)});
     EXPECT_EQ(ReadFile(row->path), infected);
 }
 
