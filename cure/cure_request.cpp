@@ -22,12 +22,14 @@ constexpr std::array<std::string_view, 5> kNothingToCure = {"", kStatusOk, kStat
 // ending in "OVL", in any case of its ASCII letters.
 bool HasOvlBeside(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string(".") : path.substr(0, std::max<std::size_t>(slash, 1));
+    const std::string folder = slash == std::string::npos
+                                   ? std::string(".")
+                                   : path.substr(0, std::max<std::size_t>(slash, 1));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string ovl = name.substr(0, name.size() - 3) + "ovl";
-    std::transform(ovl.begin(), ovl.end(), ovl.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::transform(ovl.begin(), ovl.end(), ovl.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
     std::error_code error;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {

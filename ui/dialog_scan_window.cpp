@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "scan/program_texts.h"
+#include "ui/counter_captions.h"
 #include "ui/display_rate.h"
+#include "ui/mnemonics.h"
 #include "ui/prompter.h"
 #include "ui/results_model.h"
 #include "ui/results_view.h"
@@ -21,9 +23,9 @@ QString FromUtf8(std::string_view text) {
 
 void SetControlText(QWidget* control, const QString& text) {
     if (auto* label = qobject_cast<QLabel*>(control)) {
-        label->setText(text);
+        ShowCounterText(*label, text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        button->setText(text);
+        button->setText(WithMnemonic(text));
     }
 }
 
@@ -113,12 +115,20 @@ void DialogScanWindow::SetItemStatus(const RowRef& row, CureOutcome outcome,
     }
 }
 
+// The scan timer runs exactly as long as the scan: its start and its stop are the moments a
+// screen reader is told of.
 void DialogScanWindow::SetTimer() {
-    Apply([&] { controls_.scanTimer.start(); });
+    Apply([&] {
+        controls_.scanTimer.start();
+        progress_.AnnounceScan(true);
+    });
 }
 
 void DialogScanWindow::KillTimer() {
-    Apply([&] { controls_.scanTimer.stop(); });
+    Apply([&] {
+        controls_.scanTimer.stop();
+        progress_.AnnounceScan(false);
+    });
 }
 
 bool DialogScanWindow::AskOkCancel(std::string_view text, std::string_view caption,

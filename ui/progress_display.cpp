@@ -1,10 +1,15 @@
 #include "ui/progress_display.h"
 
+#include <QAccessible>
 #include <QProgressBar>
 #include <algorithm>
 #include <climits>
 
 namespace {
+
+constexpr const char* kTextProgressName = "Ход проверки";
+constexpr const char* kTextScanRuns = "Идёт проверка";
+constexpr const char* kTextScanEnded = "Проверка завершена";
 
 // The bar counts in int.
 int BarValue(std::uint32_t value) {
@@ -13,7 +18,15 @@ int BarValue(std::uint32_t value) {
 
 }  // namespace
 
-ProgressDisplay::ProgressDisplay(QProgressBar& bar) : bar_(bar) {}
+ProgressDisplay::ProgressDisplay(QProgressBar& bar) : bar_(bar) {
+    bar_.setAccessibleName(QString::fromUtf8(kTextProgressName));
+}
+
+void ProgressDisplay::AnnounceScan(bool running) {
+    bar_.setAccessibleDescription(QString::fromUtf8(running ? kTextScanRuns : kTextScanEnded));
+    QAccessibleEvent changed(&bar_, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+}
 
 void ProgressDisplay::SetRange(std::uint32_t upper) {
     held_.reset();

@@ -6,7 +6,8 @@
 class QProgressBar;
 
 // The progress bar as the scan drives it, with the platform bar's rules: a range of 0 to 0 is
-// an empty bar and a position past the range a full one.
+// an empty bar and a position past the range a full one. It is named for screen readers, and
+// its description says whether a scan runs.
 class ProgressDisplay {
   public:
     explicit ProgressDisplay(QProgressBar& bar);
@@ -19,6 +20,9 @@ class ProgressDisplay {
     // or two.
     void Hold(std::uint32_t pos) { held_ = pos; }
     void ShowHeld();
+    // Tells assistive tools that a scan runs, or that it has ended: the bar itself is empty
+    // again at the end, which says nothing.
+    void AnnounceScan(bool running);
 
   private:
     void Show(std::uint32_t pos);

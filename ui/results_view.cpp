@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
@@ -17,10 +18,17 @@
 
 namespace {
 
-constexpr const char* kTextCure = "Вылечить...";
-constexpr const char* kTextCopyPath = "Копировать путь";
-constexpr const char* kTextOpenFolder = "Открыть папку с файлом";
-constexpr const char* kTextCopyRows = "Копировать строки";
+constexpr const char* kTextCure = "&Вылечить...";
+constexpr const char* kTextCopyPath = "Копировать &путь";
+constexpr const char* kTextOpenFolder = "&Открыть папку с файлом";
+constexpr const char* kTextCopyRows = "Копировать &строки";
+constexpr const char* kTextSortMenu = "&Упорядочить";
+constexpr const char* kTextSortByPath = "По &имени файла";
+constexpr const char* kTextSortByStatus = "По &результату";
+constexpr const char* kTextWalkOrder = "В порядке п&роверки";
+constexpr const char* kTextListName = "Результаты проверки";
+constexpr const char* kTextListDescription =
+    "Двойной щелчок или Enter на заражённом файле лечит его; Shift+F10 открывает меню строки";
 
 // The folder part of a path as the walk built it: everything before the last separator, "/"
 // for a file at the top.
@@ -34,6 +42,22 @@ QByteArray ContainingFolder(const std::string& path) {
 
 bool IsInfected(const std::string& status) {
     return FindVirusByName(status.c_str()) >= 0;
+}
+
+// A row F3 stops at: a virus not dealt with yet, or a file or folder that could not be read.
+bool NeedsALook(const std::string& status) {
+    return status != kStatusOk && status != kStatusCured && status != kStatusDeleted;
+}
+
+// The quarantine entry, with the mnemonic no other entry of the menus takes.
+QString QuarantineEntryText() {
+    return u'&' + QString::fromUtf8(kTextQuarantineEntry);
+}
+
+bool IsEnter(const QKeyEvent& event) {
+    const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    return enter && (event.modifiers() == Qt::NoModifier ||
+                     (event.key() == Qt::Key_Enter && event.modifiers() == Qt::KeypadModifier));
 }
 
 }  // namespace
@@ -60,6 +84,8 @@ ResultsView::ResultsView(QWidget* parent) : QTableView(parent) {
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+    setAccessibleName(QString::fromUtf8(kTextListName));
+    setAccessibleDescription(QString::fromUtf8(kTextListDescription));
 }
 
 void ResultsView::SetResults(ResultsOrder& order) {
@@ -115,11 +141,13 @@ bool ResultsView::SelectNextFlagged(bool forward) {
     for (int step = 1; step <= rows; ++step) {
         const int row = ((forward ? start + step : start - step) % rows + rows) % rows;
         const RowRef result = order_->RowAt(model()->index(row, 0));
-        if (result && result->status != kStatusOk) {
+        if (result && NeedsALook(result->status)) {
             const QModelIndex index = model()->index(row, 0);
             selectionModel()->setCurrentIndex(
                 index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             scrollTo(index);
+            // Where the row is, so that Enter, the menu key and the arrows act on it next.
+            setFocus(Qt::ShortcutFocusReason);
             return true;
         }
     }
@@ -163,7 +191,35 @@ void ResultsView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Shift+F10 is the menu key of keyboards that have none; the menu key itself reaches the
+    // list from the platform as a context menu event.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), Qt::NoModifier);
+        contextMenuEvent(&menu);
+        event->accept();
+        return;
+    }
+    // Enter is the double click of the keyboard. While the list holds rows it never closes the
+    // window: a stray Enter would lose the results.
+    if (IsEnter(*event) && model() != nullptr && model()->rowCount() > 0) {
+        event->accept();
+        if (currentIndex().isValid()) {
+            MarkRow(currentIndex());
+            emit CureRequested();
+        }
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+void ResultsView::AddSortMenu(QMenu& menu) {
+    QMenu* sort = menu.addMenu(QString::fromUtf8(kTextSortMenu));
+    connect(sort->addAction(QString::fromUtf8(kTextSortByPath)), &QAction::triggered, this,
+            [this] { OnHeadingClicked(0); });
+    connect(sort->addAction(QString::fromUtf8(kTextSortByStatus)), &QAction::triggered, this,
+            [this] { OnHeadingClicked(1); });
+    connect(sort->addAction(QString::fromUtf8(kTextWalkOrder)), &QAction::triggered, this,
+            [this] { Sort(-1, Qt::AscendingOrder); });
 }
 
 void ResultsView::contextMenuEvent(QContextMenuEvent* event) {
@@ -172,13 +228,21 @@ void ResultsView::contextMenuEvent(QContextMenuEvent* event) {
     const RowRef row = order_ != nullptr ? order_->RowAt(index) : nullptr;
     if (!row) {
         // Beside the rows, the menu holds what concerns no row.
+        QMenu menu(this);
+        if (model() != nullptr && model()->rowCount() > 0) {
+            AddSortMenu(menu);
+        }
+        QAction* quarantine = nullptr;
         if (offerQuarantine_) {
-            QMenu menu(this);
-            QAction* quarantine = menu.addAction(QString::fromUtf8(kTextQuarantineEntry));
-            if (menu.exec(byMouse ? event->globalPos() : viewport()->mapToGlobal(QPoint())) ==
-                quarantine) {
-                emit QuarantineRequested();
-            }
+            quarantine = menu.addAction(QuarantineEntryText());
+        }
+        if (menu.isEmpty()) {
+            return;
+        }
+        QAction* chosen =
+            menu.exec(byMouse ? event->globalPos() : viewport()->mapToGlobal(QPoint()));
+        if (chosen != nullptr && chosen == quarantine) {
+            emit QuarantineRequested();
         }
         return;
     }
@@ -198,10 +262,12 @@ void ResultsView::contextMenuEvent(QContextMenuEvent* event) {
     copyRows->setShortcut(QKeySequence::Copy);
     menu.addSeparator();
     QAction* openFolder = menu.addAction(QString::fromUtf8(kTextOpenFolder));
+    menu.addSeparator();
+    AddSortMenu(menu);
     QAction* quarantine = nullptr;
     if (offerQuarantine_) {
         menu.addSeparator();
-        quarantine = menu.addAction(QString::fromUtf8(kTextQuarantineEntry));
+        quarantine = menu.addAction(QuarantineEntryText());
     }
 
     // Acted on once the menu has closed, so that a question never opens over it.
@@ -253,6 +319,13 @@ void ResultsView::OnHeadingClicked(int column) {
         } else {
             sortColumn = -1;
         }
+    }
+    Sort(sortColumn, order);
+}
+
+void ResultsView::Sort(int sortColumn, Qt::SortOrder order) {
+    if (order_ == nullptr) {
+        return;
     }
     order_->sort(sortColumn, order);
     horizontalHeader()->setSortIndicatorShown(sortColumn >= 0);

@@ -5,16 +5,18 @@
 
 #include "scan/scan_report.h"
 
+class QMenu;
 class ResultsOrder;
 
 // The results list: a report view with grid lines, whole rows selected, several at a time.
 // Paths too long for their column are shortened in the middle, so that the file's name stays
 // in sight. A click on a heading sorts by that column, a second click reverses the order and a
-// third returns to the order of the walk. Home and End go to the first and the last row.
+// third returns to the order of the walk; the context menu's "Упорядочить" does the same from
+// the keyboard. Home and End go to the first and the last row.
 //
-// The list acts on the row the user points at: a double click on a row, or the cure in a row's
-// context menu, marks that row and asks for its cure; a double click beside the rows does
-// nothing.
+// The list acts on the row the user points at: a double click on a row, Enter on the current
+// row, or the cure in a row's context menu, marks that row and asks for its cure; a double
+// click beside the rows does nothing. Shift+F10 opens the context menu as the menu key does.
 class ResultsView : public QTableView {
     Q_OBJECT
 
@@ -26,8 +28,9 @@ class ResultsView : public QTableView {
 
     // The marked row (the current one), or null.
     RowRef MarkedRow() const;
-    // Selects and marks the next (or the previous) row whose status is not "OK", starting after
-    // the marked row and going round the end; false when there is none.
+    // Selects and marks the next (or the previous) row that still needs a look (neither "OK",
+    // cured nor deleted), starting after the marked row and going round the end, and takes the
+    // focus there; false when there is none.
     bool SelectNextFlagged(bool forward);
     // Puts the selected rows on the clipboard, one "path<TAB>status" line each, in view order.
     void CopySelectedRows();
@@ -55,6 +58,10 @@ class ResultsView : public QTableView {
   private:
     void MarkRow(const QModelIndex& index);
     void OnHeadingClicked(int column);
+    // Sorts by `sortColumn` in `order`, or in the walk's order for -1, and shows it on the
+    // headings.
+    void Sort(int sortColumn, Qt::SortOrder order);
+    void AddSortMenu(QMenu& menu);
 
     ResultsOrder* order_ = nullptr;
     bool offerQuarantine_ = false;

@@ -17,6 +17,7 @@
 #include "cure/cure_request.h"
 #include "scan/program_texts.h"
 #include "ui/about_dlg.h"
+#include "ui/counter_captions.h"
 #include "ui/dialog_templates.h"
 #include "ui/file_urls.h"
 #include "ui/program_icon.h"
@@ -26,6 +27,19 @@
 namespace {
 
 constexpr const char* kTextCannotOpenFolder = "Не удалось открыть папку %1.";
+constexpr const char* kTextCloseQuestion =
+    "Закрыть окно? Список результатов проверки будет потерян.";
+constexpr const char* kTextNothingFlagged =
+    "В списке нет больше файлов с вирусами или ошибками доступа.";
+constexpr const char* kTextDropWhileScanning =
+    "Идёт проверка. Перетащите папку, когда проверка закончится или будет остановлена.";
+constexpr const char* kTextDropOneFolder =
+    "Перетащите на окно одну папку этого компьютера: она будет проверена.";
+
+bool Plain(const QKeyEvent& event) {
+    return event.modifiers() == Qt::NoModifier ||
+           (event.key() == Qt::Key_Enter && event.modifiers() == Qt::KeypadModifier);
+}
 
 }  // namespace
 
@@ -73,11 +87,16 @@ void CScanDlg::OnInitDialog() {
                                        std::pair{QKeySequence(Qt::SHIFT | Qt::Key_F3), false}}) {
         auto* next = new QAction(this);
         next->setShortcut(key);
-        connect(next, &QAction::triggered, this,
-                [this, forward = forward] { m_list.SelectNextFlagged(forward); });
+        connect(next, &QAction::triggered, this, [this, forward = forward] {
+            if (!m_list.SelectNextFlagged(forward)) {
+                prompter_.ShowNotice(this, QString::fromUtf8(kTextNothingFlagged));
+            }
+        });
         addAction(next);
     }
     setAcceptDrops(true);
+
+    TieCountersToCaptions(controls_);
 
     // The first tab stop has the focus when the window opens.
     controls_.Find(IDC_CHECK)->setFocus();
@@ -96,25 +115,42 @@ void CScanDlg::OnTimer() {
     controller_.OnTimer(kScanTimerId);
 }
 
+bool CScanDlg::HoldsResults() const {
+    return results_.HeldRows() > 0;
+}
+
 void CScanDlg::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const bool plain = event->modifiers() == Qt::NoModifier ||
-                       (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
-    if (!enter || !plain) {
+    if (!Plain(*event)) {
         QDialog::keyPressEvent(event);
         return;
     }
-    // There is no default button: Enter presses the button that has the focus, and elsewhere
-    // (in the list) it closes the window as OK.
+    // A stray Escape must not lose a long scan's results: with rows in the list, it asks.
+    // The title bar's close and Alt+F4 close at once, as they always do.
+    if (event->key() == Qt::Key_Escape) {
+        if (!HoldsResults() || prompter_.AskOkCancel(this, QString::fromUtf8(kTextCloseQuestion),
+                                                     windowTitle(), MessageIcon::Question)) {
+            reject();
+        }
+        return;
+    }
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // There is no default button: Enter presses the button that has the focus. Elsewhere (in
+    // an empty list) it closes the window as OK; the list keeps an Enter among its rows.
     if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
         button->click();
-    } else {
+    } else if (!HoldsResults()) {
         accept();
     }
 }
 
 void CScanDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // The focus is drawn from the start, not only after the first Tab: a keyboard user must see
+    // where Enter and Space go.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     if (folderOnOpen_) {
         // Once the window is on screen, so that the scan's first rows are seen arriving.
         QTimer::singleShot(0, this, [this, folder = *std::exchange(folderOnOpen_, std::nullopt)] {
@@ -138,31 +174,47 @@ bool CScanDlg::ScanFolder(const std::string& folder) {
     return controller_.IsWorkerRunning();
 }
 
-std::optional<std::string> CScanDlg::DroppedFolder(const QDropEvent& event) const {
+CScanDlg::Drop CScanDlg::DroppedFolder(const QDropEvent& event) const {
+    if (g_bScanning || controller_.IsWorkerRunning()) {
+        return {std::nullopt, kTextDropWhileScanning};
+    }
     const QMimeData* mime = event.mimeData();
-    if (g_bScanning || controller_.IsWorkerRunning() || mime == nullptr || !mime->hasUrls() ||
-        mime->urls().size() != 1) {
-        return std::nullopt;
+    if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) {
+        return {std::nullopt, kTextDropOneFolder};
     }
     std::optional<std::string> path = LocalPath(mime->urls().front());
     std::error_code error;
     if (!path || !std::filesystem::is_directory(std::filesystem::path(*path), error)) {
-        return std::nullopt;
+        return {std::nullopt, kTextDropOneFolder};
     }
-    return path;
+    return {std::move(path), nullptr};
 }
 
+// Whatever the source proposes, a drop only ever copies: the window reads the folder, and a
+// source that honours Move would remove the original. Anything that names files is taken in,
+// so that a drop the window refuses is told why instead of passing without a word.
 void CScanDlg::dragEnterEvent(QDragEnterEvent* event) {
-    if (DroppedFolder(*event)) {
-        event->acceptProposedAction();
+    dragMoveEvent(event);
+}
+
+void CScanDlg::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData() != nullptr && event->mimeData()->hasUrls()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
     }
 }
 
 void CScanDlg::dropEvent(QDropEvent* event) {
-    if (const std::optional<std::string> folder = DroppedFolder(*event)) {
-        event->acceptProposedAction();
-        ScanFolder(*folder);
+    const Drop drop = DroppedFolder(*event);
+    if (!drop.folder) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        prompter_.ShowNotice(this, QString::fromUtf8(drop.refusal));
+        return;
     }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    ScanFolder(*drop.folder);
 }
 
 void CScanDlg::OnOpenFolder(const QByteArray& folder) {

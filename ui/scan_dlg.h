@@ -28,7 +28,9 @@ inline constexpr std::chrono::milliseconds kScanTimerInterval{1000};
 // in any way ends a running scan and waits for the worker before the window goes.
 //
 // Beyond the template: the window can be resized, F3 and Shift+F3 go to the next and the
-// previous row that is not "OK", and a folder dropped on the window is scanned.
+// previous row that still needs a look, and a folder dropped on the window is scanned. While
+// the list holds rows, Escape asks before the window closes and Enter in the list cures the
+// current row instead of closing.
 class CScanDlg : public QDialog {
     Q_OBJECT
 
@@ -60,14 +62,20 @@ class CScanDlg : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
     void OnInitDialog();
     void OnOpenFolder(const QByteArray& folder);
     void OnQuarantine();
-    // The one local folder that `event` carries, when no scan runs.
-    std::optional<std::string> DroppedFolder(const QDropEvent& event) const;
+    // The one local folder that `event` carries when no scan runs, or why the drop is refused.
+    struct Drop {
+        std::optional<std::string> folder;
+        const char* refusal;
+    };
+    Drop DroppedFolder(const QDropEvent& event) const;
+    bool HoldsResults() const;
     void OnCheck();
     void OnAbout();
     void OnTimer();

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "ui/dialog_units.h"
+#include "ui/mnemonics.h"
 #include "ui/results_view.h"
 
 namespace {
@@ -40,7 +41,7 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent) {
     const QString text = QString::fromUtf8(control.text);
     switch (control.kind) {
         case ControlKind::PushButton: {
-            auto* button = new QPushButton(text, parent);
+            auto* button = new QPushButton(WithMnemonic(text), parent);
             // Enter presses the button that has the focus, and only the default button
             // elsewhere; QDialog would otherwise make every focused button its default.
             button->setAutoDefault(false);

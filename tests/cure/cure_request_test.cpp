@@ -111,8 +111,9 @@ TEST_P(QuestionOutcome, SaysWhatOkDoes) {
                 ? "Программу из этого файла не восстановить: после OK он будет перемещён в "
                   "карантин " +
                       *scan.quarantine
-                : std::string("Программу из этого файла не восстановить: после OK он будет "
-                              "удалён.");
+                : std::string(
+                      "Программу из этого файла не восстановить: после OK он будет "
+                      "удалён.");
         window.QueueAnswer(false);
         const std::size_t before = window.Calls().size();
 
@@ -123,16 +124,16 @@ TEST_P(QuestionOutcome, SaysWhatOkDoes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Viruses, QuestionOutcome,
-    ::testing::Values(OutcomeCase{"COM virus", "GAME.COM", nullptr, false},
-                      OutcomeCase{"Overwrite 1", "GAME.COM", nullptr, true},
-                      OutcomeCase{"Overwrite 2", "GAME.EXE", nullptr, true},
-                      OutcomeCase{"Companion", "GAME.COM", "GAME.OVL", true},
-                      OutcomeCase{"Companion", "GAME.EXE", nullptr, true},
-                      OutcomeCase{"Companion", "GAME.EXE", "game.ovl", false},
-                      OutcomeCase{"Parasitic", "GAME.EXE", nullptr, false},
-                      OutcomeCase{"Windows 9x-virus", "GAME.EXE", nullptr, false}));
+INSTANTIATE_TEST_SUITE_P(Viruses, QuestionOutcome,
+                         ::testing::Values(OutcomeCase{"COM virus", "GAME.COM", nullptr, false},
+                                           OutcomeCase{"Overwrite 1", "GAME.COM", nullptr, true},
+                                           OutcomeCase{"Overwrite 2", "GAME.EXE", nullptr, true},
+                                           OutcomeCase{"Companion", "GAME.COM", "GAME.OVL", true},
+                                           OutcomeCase{"Companion", "GAME.EXE", nullptr, true},
+                                           OutcomeCase{"Companion", "GAME.EXE", "game.ovl", false},
+                                           OutcomeCase{"Parasitic", "GAME.EXE", nullptr, false},
+                                           OutcomeCase{"Windows 9x-virus", "GAME.EXE", nullptr,
+                                                       false}));
 
 TEST_F(CureRequest, OkCuresTheMarkedRowsFile) {
     ScannedRow(Write("clean.exe", samples::CleanProgram(100)));

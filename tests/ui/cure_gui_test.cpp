@@ -93,7 +93,8 @@ TEST_F(CureGuiTest, CancelChangesNothingAndOkCures) {
 
     ASSERT_TRUE(DoubleClick("hello.com"));  // cancelled
     const auto& question = prompter.questions.back();
-    EXPECT_EQ(question.text, kCureQuestion);
+    EXPECT_EQ(question.text,
+              kCureQuestion + "\nФайл: " + QString::fromStdString(tree.str()) + "/hello.com");
     EXPECT_EQ(question.caption, "Сообщение");
     EXPECT_EQ(question.icon, MessageIcon::Exclamation);
     EXPECT_EQ(StatusOf("hello.com"), "COM virus");
@@ -189,7 +190,11 @@ TEST_F(CureGuiTest, ContextMenuCureAsksAboutItsRow) {
     const QPoint onRow = list.visualRect(dlg.Order().index(RowOf("editor.com"), 0)).center();
     testing_support::ChooseFromContextMenu(dlg, onRow, "Вылечить...");
     ASSERT_EQ(prompter.questions.size(), 1u);
-    EXPECT_EQ(prompter.questions[0].text, kCureQuestion);
+    // The overwritten program cannot be restored: the question says OK deletes the file.
+    EXPECT_EQ(prompter.questions[0].text,
+              kCureQuestion + "\nФайл: " + QString::fromStdString(tree.str()) +
+                  "/editor.com\nПрограмму из этого файла не восстановить: после OK он будет "
+                  "удалён.");
     EXPECT_EQ(StatusOf("editor.com"), "Overwrite 1");
 
     list.setFocus();

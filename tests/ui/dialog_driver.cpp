@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -29,13 +30,18 @@ DialogFixture::DialogFixture(std::chrono::milliseconds scanTimerInterval)
 
 DialogFixture::~DialogFixture() = default;
 
+QString WithoutMnemonic(QString text) {
+    static const QRegularExpression marker(QStringLiteral("&(.)"));
+    return text.replace(marker, QStringLiteral("\\1"));
+}
+
 QString ControlText(const CScanDlg& dlg, int id) {
     QWidget* control = dlg.Controls().Find(id);
     if (auto* label = qobject_cast<QLabel*>(control)) {
         return label->text();
     }
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        return button->text();
+        return WithoutMnemonic(button->text());
     }
     return {};
 }
@@ -137,8 +143,8 @@ QStringList ChooseFromContextMenu(CScanDlg& dlg, QPoint where, const QString& ch
             if (action->isSeparator()) {
                 continue;
             }
-            offered.push_back(action->text());
-            if (action->text() == choice) {
+            offered.push_back(WithoutMnemonic(action->text()));
+            if (offered.back() == choice) {
                 chosen = action;
             }
         }

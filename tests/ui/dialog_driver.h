@@ -38,7 +38,9 @@ class DialogFixture {
     CScanDlg dlg;
 };
 
-// The text of the control `id` (a label or a button).
+// `text` as it reads on screen: a mnemonic's marker dropped, "&&" shown as "&".
+QString WithoutMnemonic(QString text);
+// The text of the control `id` (a label or a button), as it reads on screen.
 QString ControlText(const CScanDlg& dlg, int id);
 // Presses the Check button as a mouse click would.
 void ClickCheck(CScanDlg& dlg);
@@ -60,7 +62,8 @@ void AddRows(CScanDlg& dlg, const std::vector<std::pair<std::string, std::string
 // The paths in the order the list shows them.
 std::vector<std::string> ShownPaths(CScanDlg& dlg);
 // Opens the context menu of the list at `where` (viewport coordinates) and chooses the entry
-// `choice` (none when empty). Returns the entries the menu offered, none when it did not open.
+// `choice` (none when empty), both as they read on screen. Returns the entries the menu offered,
+// none when it did not open.
 QStringList ChooseFromContextMenu(CScanDlg& dlg, QPoint where, const QString& choice);
 
 // File contents that hold the signature of virus `virus` (0..5) behind a few harmless bytes.

@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "ui/message_box_prompter.h"
@@ -72,6 +74,34 @@ TEST(MessageBoxPrompterTest, NoticeIsApplicationBoxWithOk) {
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
     EXPECT_EQ(seen.buttons, QMessageBox::Ok);
     EXPECT_EQ(seen.owner, &window);
+}
+
+// A question about the list's current row (the cure of a double-clicked file) never hides that
+// row, wherever it is in the list; elsewhere the box stays centred over its window.
+TEST(MessageBoxPrompterTest, QuestionLeavesTheCurrentRowInSight) {
+    QWidget window;
+    window.resize(500, 400);
+    auto* list = new QTableWidget(40, 1, &window);
+    (new QVBoxLayout(&window))->addWidget(list);
+    window.show();
+    MessageBoxPrompter prompter;
+    for (const int row : {0, 7, 8, 9, 10, 11, 12}) {
+        SCOPED_TRACE(row);
+        list->setCurrentCell(row, 0);
+        const QRect cell = list->visualRect(list->currentIndex());
+        const QRect shown(list->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+        QRect boxArea;
+        QTimer::singleShot(0, [&boxArea] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            boxArea = box->frameGeometry();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        prompter.AskOkCancel(&window, "Файл заражен вирусом для попытки вылечить его нажмите OK.",
+                             "Сообщение", MessageIcon::Exclamation);
+        ASSERT_FALSE(boxArea.isEmpty());
+        EXPECT_FALSE(boxArea.intersects(shown));
+    }
 }
 
 // Questions and notices name files, and a name is never markup: a folder named like a heading

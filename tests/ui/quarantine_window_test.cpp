@@ -76,7 +76,7 @@ TEST_F(QuarantineWindowTest, TheContextMenuOpensTheQuarantineOnARowAndBesideTheR
     });
     closer.start();
     const QPoint below = onRow + QPoint(0, 5 * dlg.List().rowHeight(0));
-    EXPECT_EQ(ChooseFromContextMenu(dlg, below, kEntry), QStringList{kEntry});
+    EXPECT_EQ(ChooseFromContextMenu(dlg, below, kEntry).back(), kEntry);
     EXPECT_TRUE(opened);
 }
 

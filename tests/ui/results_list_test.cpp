@@ -178,9 +178,10 @@ TEST_F(ResultsListTest, HeadingClicksCycleAscendingDescendingAndWalkOrder) {
     EXPECT_EQ(Header().sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
-// F3 and Shift+F3 go round the rows that are not "OK", in the list's order, wherever the
-// focus is.
-TEST_F(ResultsListTest, F3FindsTheNextRowThatIsNotOk) {
+// F3 and Shift+F3 go round the rows that still need a look, in the list's order, wherever the
+// focus is, and take the focus to the list: Enter and the menu key then act on the row found.
+// Cured and deleted rows are passed over; when nothing is left, a notice says so.
+TEST_F(ResultsListTest, F3FindsTheNextRowThatNeedsALook) {
     AddRows(dlg, {{"/0.exe", "OK"},
                   {"/1.com", "COM virus"},
                   {"/2.exe", "OK"},
@@ -189,6 +190,7 @@ TEST_F(ResultsListTest, F3FindsTheNextRowThatIsNotOk) {
     ASSERT_EQ(QApplication::focusWidget(), Control(IDC_CHECK));
     Key(Qt::Key_F3);
     EXPECT_EQ(CurrentRow(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), &List());
     Key(Qt::Key_F3);
     EXPECT_EQ(CurrentRow(), 3);
     Key(Qt::Key_F3);
@@ -206,11 +208,19 @@ TEST_F(ResultsListTest, F3FindsTheNextRowThatIsNotOk) {
     Key(Qt::Key_F3);
     EXPECT_EQ(List().MarkedRow()->path, "/1.com");
 
-    AddRows(dlg, {{"/5.exe", "Вылечен"}});
-    dlg.Results().SetStatus(dlg.Results().RowAt(1), "OK");
+    AddRows(dlg, {{"/5.exe", "COM virus"}});
+    dlg.Results().SetStatus(dlg.Results().RowAt(1), "Вылечен");
     dlg.Results().SetStatus(dlg.Results().RowAt(3), "OK");
     Key(Qt::Key_F3);
     EXPECT_EQ(List().MarkedRow()->path, "/5.exe");
+    EXPECT_TRUE(prompter.notices.empty());
+
+    dlg.Results().SetStatus(dlg.Results().RowAt(5), "Неизлечим, удалён");
+    Key(Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(List().MarkedRow()->path, "/5.exe");  // stays where it was
+    ASSERT_EQ(prompter.notices.size(), 1u);
+    EXPECT_EQ(prompter.notices[0], "В списке нет больше файлов с вирусами или ошибками доступа.");
+    EXPECT_TRUE(dlg.isVisible());
 }
 
 TEST_F(ResultsListTest, CtrlCCopiesTheSelectedRowsInTheListsOrder) {
@@ -227,7 +237,7 @@ TEST_F(ResultsListTest, CtrlCCopiesTheSelectedRowsInTheListsOrder) {
 }
 
 // The context menu acts on the row under the pointer: the cure only on an infected row,
-// copying its path, and its folder opened through the desktop; beside the rows, no menu.
+// copying its path, and its folder opened through the desktop; beside the rows, only the order.
 TEST_F(ResultsListTest, ContextMenuOffersWhatFitsTheRowUnderThePointer) {
     AddRows(dlg, {{"/games/old/game.com", "COM virus"}, {"/top.exe", "OK"}, {"/x/y.exe", "OK"}});
     const QString cure = "Вылечить...";
@@ -235,16 +245,18 @@ TEST_F(ResultsListTest, ContextMenuOffersWhatFitsTheRowUnderThePointer) {
     const QString copyRows = "Копировать строки";
     const QString openFolder = "Открыть папку с файлом";
 
+    const QString sort = "Упорядочить";
+
     EXPECT_EQ(ChooseFromContextMenu(dlg, RowCenter(0), {}),
-              (QStringList{cure, copyPath, copyRows, openFolder}));
+              (QStringList{cure, copyPath, copyRows, openFolder, sort}));
     EXPECT_EQ(List().MarkedRow()->path, "/games/old/game.com");
     EXPECT_EQ(ChooseFromContextMenu(dlg, RowCenter(1), {}),
-              (QStringList{copyPath, copyRows, openFolder}));
+              (QStringList{copyPath, copyRows, openFolder, sort}));
     EXPECT_EQ(List().MarkedRow()->path, "/top.exe");
     EXPECT_TRUE(List().selectionModel()->isRowSelected(1));
     EXPECT_FALSE(List().selectionModel()->isRowSelected(0));
     const QPoint below = RowCenter(2) + QPoint(0, 5 * List().rowHeight(2));
-    EXPECT_TRUE(ChooseFromContextMenu(dlg, below, {}).isEmpty());
+    EXPECT_EQ(ChooseFromContextMenu(dlg, below, {}), QStringList{sort});
 
     ChooseFromContextMenu(dlg, RowCenter(0), copyPath);
     EXPECT_EQ(QApplication::clipboard()->text(), "/games/old/game.com");
@@ -402,37 +414,61 @@ TEST(FolderHandOverTest, FolderGivenAtStartIsScannedAtOnce) {
     }
 }
 
-// A folder dropped on the idle window is scanned; while a scan runs, and for anything but one
-// local folder, the window takes no drop.
-TEST(FolderHandOverTest, DroppedFolderIsScannedWhenNoScanRuns) {
+// A folder dropped on the idle window is scanned, and the drop is answered as a copy whatever
+// the source proposes: a source that honours Move would remove the original. While a scan
+// runs, and for anything but one local folder, the drop is refused with a notice that says why.
+TEST(FolderHandOverTest, DroppedFolderIsCopiedAndScannedAndARefusalSaysWhy) {
     TempDir tree;
     tree.Write("a.exe", "MZ clean");
     DialogFixture fixture;
     CScanDlg& dlg = fixture.dlg;
+    struct Answer {
+        bool entered;
+        bool dropped;
+        Qt::DropAction action;
+    };
     auto drop = [&](const QList<QUrl>& urls) {
         QMimeData mime;
         mime.setUrls(urls);
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(QPoint(5, 5), offered, &mime, Qt::LeftButton, Qt::NoModifier);
+        enter.setDropAction(Qt::MoveAction);
         enter.setAccepted(false);
         QCoreApplication::sendEvent(&dlg, &enter);
+        Answer answer{enter.isAccepted(), false, enter.dropAction()};
         if (enter.isAccepted()) {
-            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton,
-                               Qt::NoModifier);
+            QDropEvent dropped(QPointF(5, 5), offered, &mime, Qt::LeftButton, Qt::NoModifier);
+            dropped.setDropAction(Qt::MoveAction);
+            dropped.setAccepted(false);
             QCoreApplication::sendEvent(&dlg, &dropped);
+            answer.dropped = dropped.isAccepted();
+            answer.action = dropped.dropAction();
         }
-        return enter.isAccepted();
+        return answer;
     };
     const QUrl folder = QUrl::fromLocalFile(tree.path().c_str());
-    EXPECT_FALSE(drop({QUrl::fromLocalFile((tree.path() / "a.exe").c_str())}));
-    EXPECT_FALSE(drop({folder, folder}));
-    EXPECT_FALSE(drop({QUrl("smb://server/share")}));
+    const QString oneFolder =
+        "Перетащите на окно одну папку этого компьютера: она будет проверена.";
+    for (const QList<QUrl>& refused :
+         {QList<QUrl>{QUrl::fromLocalFile((tree.path() / "a.exe").c_str())},
+          QList<QUrl>{folder, folder}, QList<QUrl>{QUrl("smb://server/share")}}) {
+        const Answer answer = drop(refused);
+        EXPECT_TRUE(answer.entered);
+        EXPECT_FALSE(answer.dropped);
+        EXPECT_EQ(answer.action, Qt::IgnoreAction);
+    }
+    EXPECT_EQ(fixture.prompter.notices, (std::vector<QString>(3, oneFolder)));
     EXPECT_FALSE(dlg.IsScanRunning());
 
     // A scan held at its first update is still running when the next folder comes.
     g_scan.hold.Hold();
-    EXPECT_TRUE(drop({folder}));
+    const Answer first = drop({folder});
+    EXPECT_TRUE(first.dropped);
+    EXPECT_EQ(first.action, Qt::CopyAction);
     EXPECT_TRUE(dlg.IsScanRunning());
-    EXPECT_FALSE(drop({folder}));
+    EXPECT_FALSE(drop({folder}).dropped);
+    EXPECT_EQ(fixture.prompter.notices.back(),
+              "Идёт проверка. Перетащите папку, когда проверка закончится или будет остановлена.");
     g_scan.hold.Release();
     WaitForScanEnd(dlg);
     EXPECT_EQ(testing_support::HeldRows(dlg), (Rows{{tree.str() + "/a.exe", "OK"}}));

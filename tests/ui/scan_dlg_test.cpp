@@ -52,8 +52,8 @@ TEST_F(ScanDlgTest, FreshWindowIsIdleAndEmpty) {
         EXPECT_EQ(label->text(), "0") << id;
         EXPECT_TRUE(label->alignment() & Qt::AlignRight) << id;
     }
-    EXPECT_EQ(Button(IDC_CHECK)->text(), "Проверить...");
-    EXPECT_EQ(Button(IDC_ABOUT)->text(), "О программе...");
+    EXPECT_EQ(ControlText(dlg, IDC_CHECK), "Проверить...");
+    EXPECT_EQ(ControlText(dlg, IDC_ABOUT), "О программе...");
     EXPECT_EQ(QApplication::focusWidget(), Button(IDC_CHECK));
     EXPECT_EQ(dlg.Controls().Find<QProgressBar>(IDC_PROGRESS)->value(), 0);
     EXPECT_FALSE(dlg.IsScanRunning());
@@ -175,7 +175,7 @@ TEST_F(ScanDlgTest, EnterOnCheckPressesItAndKeepsWindowOpen) {
                                                            "Выберите каталог для проверки"}));
     EXPECT_EQ(prompter.browseOwner, &dlg);
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_EQ(Button(IDC_CHECK)->text(), "Проверить...");  // cancelled: nothing changed
+    EXPECT_EQ(ControlText(dlg, IDC_CHECK), "Проверить...");  // cancelled: nothing changed
 }
 
 TEST_F(ScanDlgTest, EnterOnAboutOpensAboutBox) {
