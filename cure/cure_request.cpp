@@ -57,7 +57,8 @@ bool CureDeletes(const std::string& path, int virusIndex) {
     }
 }
 
-// The spec's question, then the file and, where OK deletes it, where it goes.
+// The question's first line as it always was, then the file and, where OK deletes it, where
+// it goes.
 std::string CureQuestion(const ScanRun& scan, const std::string& path, int virusIndex) {
     std::string question = std::string(kCureQuestion) + "\n" + kTextQuestionFile + path;
     if (virusIndex >= 0 && CureDeletes(path, virusIndex)) {
