@@ -10,7 +10,7 @@
 namespace cure_testing {
 namespace {
 
-// The question as the recording window writes it down: the spec's sentence, the file, and the
+// The question as the recording window writes it down: the first line, the file, and the
 // outcome line where there is one.
 std::string Question(const std::string& path, const std::string& outcome = {}) {
     return "ask Сообщение Файл заражен вирусом для попытки вылечить его нажмите OK.\nФайл: " +
