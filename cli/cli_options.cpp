@@ -17,6 +17,8 @@ const char kUsage[] =
     "  -0, --null             end each path with a NUL byte instead of the tab, and read\n"
     "                         the --files-from list as NUL-separated\n"
     "      --json             write JSON Lines (see below)\n"
+    "      --line-buffered    write out every line at once, not only those whose status\n"
+    "                         is not \"OK\" (which always are)\n"
     "      --files-from=FILE  also scan the paths listed in FILE, one a line (NUL-separated\n"
     "                         with -0); \"-\" reads the list from standard input\n"
     "  -L, --follow-links     follow symbolic links to folders and files; a real folder\n"
@@ -72,6 +74,7 @@ enum LongOption : int {
     kQuiet,
     kNull,
     kJson,
+    kLineBuffered,
     kFilesFrom,
     kFollowLinks,
     kCure,
@@ -90,6 +93,7 @@ const option kOptions[] = {
     {"quiet", no_argument, nullptr, kQuiet},
     {"null", no_argument, nullptr, kNull},
     {"json", no_argument, nullptr, kJson},
+    {"line-buffered", no_argument, nullptr, kLineBuffered},
     {"files-from", required_argument, nullptr, kFilesFrom},
     {"follow-links", no_argument, nullptr, kFollowLinks},
     {"cure", no_argument, nullptr, kCure},
@@ -153,6 +157,9 @@ ParsedCommandLine ParseCommandLine(int argc, char* const* argv) {
                 break;
             case kJson:
                 options.format = OutputFormat::Json;
+                break;
+            case kLineBuffered:
+                options.lineBuffered = true;
                 break;
             case kFilesFrom:
                 options.filesFrom = optarg;

@@ -56,13 +56,12 @@ void CliReport::SetItemStatus(const RowRef& row, CureOutcome outcome, std::strin
     if (outcome == CureOutcome::AccessError) {
         hadAccessError_ = true;
     }
+    // Cures change files, and no cured row is "OK": each line is out before the next cure
+    // starts, so an interrupted run still shows every change it made.
     WriteRowLine(*row, LineCause::Cured, virus);
     if (!notice.empty()) {
         console_.WriteError(notice);
     }
-    // Cures are few and change files: each line is out before the next cure starts, so an
-    // interrupted run still shows every change it made.
-    console_.Flush();
 }
 
 void CliReport::SetTimer() {
@@ -101,7 +100,13 @@ void CliReport::WriteRowLine(const ResultRow& row, LineCause cause, std::string_
     }
     line_.clear();
     lines_.format.AppendRow(line_, row, cause, virus);
-    console_.Write(line_);
+    // A finding is written out when it is made: a run that is killed, or followed through a
+    // pipe for hours, loses or holds back none. Clean rows are many and wait for the buffer.
+    if (lines_.flushEveryRow || row.status != kStatusOk) {
+        console_.WriteNow(line_);
+    } else {
+        console_.Write(line_);
+    }
 }
 
 void CliReport::ShowProgress(const ResultRow& row, std::uint32_t done) {

@@ -16,19 +16,18 @@
 #include "cli/cli_report.h"
 #include "cli/console.h"
 #include "cli/path_list.h"
+#include "cli/path_target.h"
 #include "cli/quarantine_command.h"
 #include "cli/stop_signals.h"
 #include "cure/cure_file.h"
 #include "engine/signatures.h"
 #include "scan/scan_run.h"
-#include "scan/scan_target.h"
 #include "scan/scan_worker.h"
 #include "talmoro_version.h"
 
 namespace {
 
 constexpr int kExitTrouble = 2;
-constexpr int kExitWriteFailed = 1;  // --help or --version could not be written
 constexpr int kExitSignalBase = 128;
 
 int Fail(Console& console, const std::string& message) {
@@ -40,7 +39,7 @@ int Fail(Console& console, const std::string& message) {
 int Answer(const std::string& text) {
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
         WriteErrorLine(std::string("cannot write: ") + std::strerror(errno));
-        return kExitWriteFailed;
+        return kExitTrouble;
     }
     return 0;
 }
@@ -60,7 +59,8 @@ void TakeClosedStandardDescriptors() {
 // Cures the infected rows one after the other, as double clicks on each would. A stop signal
 // lets the cure in progress finish and starts no other; so does stdout failing to take the
 // lines written so far, since every further cure would change files with no line to show it.
-// True when the cures stopped for the failed write.
+// Standard input is no file a cure could change. True when the cures stopped for the failed
+// write.
 bool CureInfectedRows(ScanRun& scan, Console& console) {
     for (const RowRef& row : scan.InfectedRows()) {
         if (!console.Flush()) {
@@ -68,6 +68,10 @@ bool CureInfectedRows(ScanRun& scan, Console& console) {
         }
         if (StopSignal() != 0) {
             return false;
+        }
+        if (row->path == kStdinPath) {
+            console.WriteError("-: standard input is not cured: it is no file that can be changed");
+            continue;
         }
         CureFile(scan, row->path, FindVirusByName(row->status.c_str()), row);
     }
@@ -80,6 +84,7 @@ LineChoice LinesFor(const CliOptions& options, const Console& console) {
     lines.rows = !options.quiet;
     lines.infectedOnly = options.infectedOnly;
     lines.counters = !options.quiet && !options.noSummary;
+    lines.flushEveryRow = options.lineBuffered || console.StdoutIsTerminal();
     return lines;
 }
 
@@ -92,6 +97,9 @@ int Scan(CliOptions options, std::optional<std::string> quarantine) {
                            !ReadPathList(options.filesFrom, options.nullSeparated ? '\0' : '\n',
                                          options.paths, error)) {
         return Fail(console, error);
+    }
+    if (const std::string conflict = StdinConflict(options); !conflict.empty()) {
+        return Fail(console, conflict);
     }
     CliReport report(console, LinesFor(options, console));
     // The stop signals reach the scan until the process ends.
@@ -117,7 +125,7 @@ int Scan(CliOptions options, std::optional<std::string> quarantine) {
         // and is reported, rather than a signal that ends the process unexplained.
         signal(SIGPIPE, SIG_IGN);
     }
-    RunScanPasses(scan, showProgress, overPaths(CountTarget), overPaths(ScanTarget));
+    RunScanPasses(scan, showProgress, overPaths(CountPath), overPaths(ScanPath));
     const bool curesStopped = options.cure && CureInfectedRows(scan, console);
     report.WriteCounters();
     if (!console.Finish()) {
