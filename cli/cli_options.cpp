@@ -23,6 +23,11 @@ const char kUsage[] =
     "                         with -0); \"-\" reads the list from standard input\n"
     "  -L, --follow-links     follow symbolic links to folders and files; a real folder\n"
     "                         is never entered twice in one scan\n"
+    "  -x, --one-file-system  enter no folder on another file system than the folder\n"
+    "                         named as PATH (such as mounted shares and snapshots)\n"
+    "      --exclude-dir=GLOB enter no folder whose name matches the shell pattern GLOB\n"
+    "                         (such as .snapshot, @eaDir or '#snapshot'); may be given\n"
+    "                         more than once; a folder named as PATH is always walked\n"
     "      --cure             after the scan, cure every infected file: restore the\n"
     "                         program in place, or delete it where nothing is left to\n"
     "                         restore; each new status is printed as another line,\n"
@@ -77,6 +82,8 @@ enum LongOption : int {
     kLineBuffered,
     kFilesFrom,
     kFollowLinks,
+    kOneFileSystem,
+    kExcludeDir,
     kCure,
     kQuarantineDir,
     kNoQuarantine,
@@ -96,6 +103,8 @@ const option kOptions[] = {
     {"line-buffered", no_argument, nullptr, kLineBuffered},
     {"files-from", required_argument, nullptr, kFilesFrom},
     {"follow-links", no_argument, nullptr, kFollowLinks},
+    {"one-file-system", no_argument, nullptr, kOneFileSystem},
+    {"exclude-dir", required_argument, nullptr, kExcludeDir},
     {"cure", no_argument, nullptr, kCure},
     {"quarantine-dir", required_argument, nullptr, kQuarantineDir},
     {"no-quarantine", no_argument, nullptr, kNoQuarantine},
@@ -135,7 +144,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* const* argv) {
     optind = 0;  // a full restart of getopt's own state
     for (;;) {
         // Leading ':' tells a missing value from an unknown option.
-        const int option = getopt_long(argc, argv, ":iq0LhV", kOptions, nullptr);
+        const int option = getopt_long(argc, argv, ":iq0LxhV", kOptions, nullptr);
         if (option == -1) {
             break;
         }
@@ -171,6 +180,17 @@ ParsedCommandLine ParseCommandLine(int argc, char* const* argv) {
             case 'L':
             case kFollowLinks:
                 options.followLinks = true;
+                break;
+            case 'x':
+            case kOneFileSystem:
+                options.oneFileSystem = true;
+                break;
+            case kExcludeDir:
+                options.excludedFolders.emplace_back(optarg);
+                if (options.excludedFolders.back().empty()) {
+                    parsed.error = "option --exclude-dir needs a pattern";
+                    return parsed;
+                }
                 break;
             case kCure:
                 options.cure = true;

@@ -106,6 +106,8 @@ int Scan(CliOptions options, std::optional<std::string> quarantine) {
     static ScanRun scan;
     scan.report = &report;
     scan.followLinks = options.followLinks;
+    scan.oneFileSystem = options.oneFileSystem;
+    scan.excludedFolders = options.excludedFolders;
     scan.quarantine = std::move(quarantine);
     scan.scanning = true;
     InstallStopSignals(scan.scanning);

@@ -75,7 +75,7 @@ TEST(CliTest, HelpPrintsUsageAndSucceeds) {
 TEST(CliTest, BadUsageIsOneErrorLineAndStatusTwo) {
     TempDir tree;
     const std::vector<std::vector<std::string>> cases = {
-        {},      {"--bogus", tree.str()},      {"-x", tree.str()},
+        {},      {"--bogus", tree.str()},      {"-Y", tree.str()},
         {"-iq"}, {tree.str(), "--files-from"}, {"--files-from=", tree.str()},
     };
     for (const auto& args : cases) {
@@ -233,6 +233,18 @@ TEST(CliTest, LinksAreFollowedOnlyWhenAsked) {
 
 // A folder below the chosen one that cannot be listed is a row of its own, not counted as
 // checked, and the scan exits 2 as for any file that could not be read.
+// A NAS's snapshot folders hold the share again: excluded, they are neither listed nor counted.
+TEST(CliTest, ExcludedFoldersAreLeftOut) {
+    TempDir tree;
+    tree.Write("a.exe", "clean");
+    tree.Write(".snapshot/hourly.0/b.exe", ComVirus());
+    tree.Write("@eaDir/c.exe", ComVirus());
+    const Outcome outcome =
+        RunScanner({"--exclude-dir=.snapshot", "--exclude-dir", "@ea*", "-x", tree.str()});
+    EXPECT_EQ(outcome.out, tree.str() + "/a.exe\tOK\n" + Counters(1, 0));
+    EXPECT_EQ(outcome.status, 0);
+}
+
 TEST(CliTest, UnlistableSubfolderIsAnAccessErrorRowAndStatusTwo) {
     TempDir tree;
     tree.Write("locked/x.exe", "clean");
