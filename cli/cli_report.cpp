@@ -13,8 +13,8 @@ void CliReport::SetDlgItemText(ControlId /*id*/, std::string_view /*text*/) {
     // The Check button's text: the command line has no button.
 }
 
-void CliReport::SetProgressRange(std::uint32_t upper) {
-    progressRange_ = upper;
+void CliReport::SetProgressRange(std::uint32_t /*upper*/) {
+    // The command line counts no files ahead of the scan: the progress line shows those done.
 }
 
 void CliReport::SetProgressPos(std::uint32_t /*pos*/) {
@@ -110,7 +110,7 @@ void CliReport::WriteRowLine(const ResultRow& row, LineCause cause, std::string_
 }
 
 void CliReport::ShowProgress(const ResultRow& row, std::uint32_t done) {
-    const std::string counter = std::to_string(done) + "/" + std::to_string(progressRange_);
+    const std::string counter = "checked " + std::to_string(done);
     // The folder being scanned; a file named on the command line shows as it is.
     console_.ShowProgress(counter, std::string_view(row.path).substr(0, row.path.rfind('/')));
 }

@@ -52,7 +52,6 @@ class CliReport : public ScanReport {
     Console& console_;
     LineChoice lines_;
     std::map<ControlId, std::uint32_t> labels_;
-    std::uint32_t progressRange_ = 0;
     std::chrono::steady_clock::time_point timerStart_;
     std::uint32_t secondsElapsed_ = 0;
     bool foundInfected_ = false;

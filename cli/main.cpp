@@ -89,8 +89,9 @@ LineChoice LinesFor(const CliOptions& options, const Console& console) {
 }
 
 int Scan(CliOptions options, std::optional<std::string> quarantine) {
-    // Progress needs the count of files first, which costs a pass over the tree: only worth
-    // it when someone watches the terminal.
+    // Progress is drawn only for someone watching the terminal. It counts the files done: a pass
+    // that counted them all first would read every folder twice, and on a slow share show
+    // nothing for minutes.
     const bool showProgress = !options.quiet && isatty(STDERR_FILENO) == 1;
     Console console(showProgress);
     if (std::string error; !options.filesFrom.empty() &&
@@ -111,23 +112,21 @@ int Scan(CliOptions options, std::optional<std::string> quarantine) {
     scan.quarantine = std::move(quarantine);
     scan.scanning = true;
     InstallStopSignals(scan.scanning);
-    // Each pass takes the paths in order until the scan is stopped.
-    const auto overPaths = [&options](void (*pass)(ScanRun&, const std::string&)) {
-        return [&options, pass] {
-            for (const std::string& path : options.paths) {
-                if (!scan.scanning.load()) {
-                    break;
-                }
-                pass(scan, path);
+    // The scanning pass takes the paths in order until the scan is stopped.
+    const auto scanPaths = [&options] {
+        for (const std::string& path : options.paths) {
+            if (!scan.scanning.load()) {
+                break;
             }
-        };
+            ScanPath(scan, path);
+        }
     };
     if (options.cure) {
         // A reader that went away is a failed write like any other, which stops the cures
         // and is reported, rather than a signal that ends the process unexplained.
         signal(SIGPIPE, SIG_IGN);
     }
-    RunScanPasses(scan, showProgress, overPaths(CountPath), overPaths(ScanPath));
+    RunScanPasses(scan, /*withCountingPass=*/false, {}, scanPaths);
     const bool curesStopped = options.cure && CureInfectedRows(scan, console);
     report.WriteCounters();
     if (!console.Finish()) {

@@ -37,14 +37,6 @@ void ScanStandardInput(ScanRun& scan) {
 
 }  // namespace
 
-void CountPath(ScanRun& scan, const std::string& path) {
-    if (path == kStdinPath) {
-        ++scan.files;
-    } else {
-        CountTarget(scan, path);
-    }
-}
-
 void ScanPath(ScanRun& scan, const std::string& path) {
     if (path != kStdinPath) {
         ScanTarget(scan, path);

@@ -11,9 +11,6 @@
 
 inline constexpr std::string_view kStdinPath = "-";
 
-// Adds the number of files the path will give to the scan's file counter.
-void CountPath(ScanRun& scan, const std::string& path);
-
 // Reports the path's rows while the scan runs. Standard input is matched as a stream, as it
 // arrives, and its row is named "-"; it is not listed when a stop cuts its reading short.
 void ScanPath(ScanRun& scan, const std::string& path);

@@ -1,9 +1,10 @@
-// talmoro-scan on long runs: findings written out the moment they are made, and standard input
-// scanned as a file.
+// talmoro-scan on long runs: findings written out the moment they are made, progress from the
+// start with each folder read once, and standard input scanned as a file.
 
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -155,6 +156,32 @@ TEST(CliStreamTest, EveryRowIsWrittenOutOnATerminalWhateverStderrIs) {
     }
     close(master);
     EXPECT_EQ(out, path + "\tOK\n");
+}
+
+// With progress on a terminal the scan starts at once: no pass ahead counts the files, which
+// on a slow share would read every folder a second time.
+TEST(CliStreamTest, ProgressReadsEachFolderOnce) {
+    TempDir tree;
+    tree.Write("share/sub/a.exe", "clean");
+    tree.Write("share/sub/b.exe", "clean");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (tree.str() + "/share").c_str(), IN_OPEN), 0);
+    std::string shown;
+    const Outcome outcome = RunOnTerminal({tree.str()}, shown);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(shown.find("checked 1  " + tree.str() + "/share/sub"), std::string::npos) << shown;
+    int folderOpens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            folderOpens += event->len > 0 && std::string(event->name) == "sub" ? 1 : 0;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    EXPECT_EQ(folderOpens, 1);
 }
 
 // "-" is standard input, read as one file whatever it holds; its row is named "-".

@@ -284,7 +284,7 @@ TEST(CliTest, ProgressOnATerminalLeavesStdoutAlone) {
     const Outcome outcome = RunOnTerminal({tree.str()}, shown);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out.substr(outcome.out.size() - Counters(2, 1).size()), Counters(2, 1));
-    EXPECT_NE(shown.find("1/2"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("checked 1"), std::string::npos) << shown;
     const std::string erase = "\r\x1b[K";
     ASSERT_GE(shown.size(), erase.size());
     EXPECT_EQ(shown.substr(shown.size() - erase.size()), erase) << shown;
@@ -536,7 +536,8 @@ TEST(CliTest, ProgressKeepsItsCounterWholeAndFitsWideNamesInOneRow) {
     const std::string wide = "日本語の長いフォルダ名";
     tree.Write(wide + "/" + wide + "/a.exe", "clean");
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-    for (const unsigned short columns : std::vector<unsigned short>{80, 30, 21, 12, 5, 2}) {
+    const std::string counter = "checked 1";
+    for (const unsigned short columns : std::vector<unsigned short>{120, 30, 21, 12, 5, 2}) {
         SCOPED_TRACE(columns);
         std::string shown;
         const Outcome outcome = RunOnTerminal(
@@ -545,13 +546,13 @@ TEST(CliTest, ProgressKeepsItsCounterWholeAndFitsWideNamesInOneRow) {
         const std::string erase = "\r\x1b[K";
         ASSERT_EQ(shown.rfind(erase, 0), 0u) << shown;
         const std::string drawn = shown.substr(erase.size(), shown.find('\r', 1) - erase.size());
-        EXPECT_EQ(drawn.rfind("1/1", 0), 0u) << drawn;
+        EXPECT_EQ(drawn.rfind(counter, 0), 0u) << drawn;
         std::wstring characters(drawn.size(), L'\0');
         characters.resize(std::mbstowcs(characters.data(), drawn.c_str(), characters.size()));
         const int width = wcswidth(characters.c_str(), characters.size());
-        EXPECT_LE(width, std::max(columns - 1, 3)) << drawn;
-        if (columns == 80) {
-            EXPECT_EQ(drawn, "1/1  " + tree.str() + "/" + wide + "/" + wide);
+        EXPECT_LE(width, std::max<int>(columns - 1, static_cast<int>(counter.size()))) << drawn;
+        if (columns == 120) {
+            EXPECT_EQ(drawn, counter + "  " + tree.str() + "/" + wide + "/" + wide);
         }
     }
     std::setlocale(LC_CTYPE, "C");
