@@ -69,7 +69,7 @@ void Console::ShowProgress(std::string_view counter, std::string_view folder) {
     const std::size_t columns = TerminalColumns() - 1;
     progress_.assign(kReturnAndErase);
     progress_ += counter;
-    const std::size_t counterWidth = counter.size();  // digits, "/" and ASCII words only
+    const std::size_t counterWidth = counter.size();  // ASCII only
     if (counterWidth + 2 < columns) {
         progress_ += "  ";
         progress_ += FitFromTheEnd(folder, columns - counterWidth - 2);
