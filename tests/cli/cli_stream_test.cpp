@@ -134,7 +134,9 @@ TEST(CliStreamTest, RowsAreWrittenOutWhenDecidedIntoAPipe) {
         out += ReadAll(pipeFds[0]);
         close(pipeFds[0]);
         EXPECT_EQ(out.find(path), out.rfind(path)) << out;
-        EXPECT_EQ(out.substr(out.find(c.awaited) + std::string(c.awaited).size()), "") << out;
+        const std::size_t at = out.find(c.awaited);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.substr(at + std::string(c.awaited).size()), "") << out;
     }
 }
 
