@@ -6,9 +6,10 @@ const char kUsage[] =
     "Usage: talmoro-scan [OPTION]... PATH...\n"
     "\n"
     "Scans files for the six known viruses. A folder is walked whole and every .exe and\n"
-    ".com file in it is scanned; a file named as PATH is scanned whatever its name.\n"
+    ".com file in it is scanned; a file named as PATH is scanned whatever its name, and\n"
+    "\"-\" scans what standard input holds as one file (a file named \"-\" is \"./-\").\n"
     "Prints one line per file, its path and its status separated by a tab, then the\n"
-    "five counters of the scan.\n"
+    "five counters of the scan. A line whose status is not \"OK\" is written out at once.\n"
     "\n"
     "Options:\n"
     "  -i, --infected         print only the files whose status is not \"OK\"\n"
@@ -17,10 +18,17 @@ const char kUsage[] =
     "  -0, --null             end each path with a NUL byte instead of the tab, and read\n"
     "                         the --files-from list as NUL-separated\n"
     "      --json             write JSON Lines (see below)\n"
+    "      --line-buffered    write out every line at once, not only those whose status\n"
+    "                         is not \"OK\" (which always are)\n"
     "      --files-from=FILE  also scan the paths listed in FILE, one a line (NUL-separated\n"
     "                         with -0); \"-\" reads the list from standard input\n"
     "  -L, --follow-links     follow symbolic links to folders and files; a real folder\n"
     "                         is never entered twice in one scan\n"
+    "  -x, --one-file-system  enter no folder on another file system than the folder\n"
+    "                         named as PATH (such as mounted shares and snapshots)\n"
+    "      --exclude-dir=GLOB enter no folder whose name matches the shell pattern GLOB\n"
+    "                         (such as .snapshot, @eaDir or '#snapshot'); may be given\n"
+    "                         more than once; a folder named as PATH is always walked\n"
     "      --cure             after the scan, cure every infected file: restore the\n"
     "                         program in place, or delete it where nothing is left to\n"
     "                         restore; each new status is printed as another line,\n"
@@ -46,18 +54,19 @@ const char kUsage[] =
     "that may hold a tab or a newline.\n"
     "\n"
     "JSON Lines (--json): one object per line, for each file\n"
-    "  {\"type\":\"file\",\"path\":PATH,\"status\":STATUS,\"virus\":NAME}\n"
+    "  {\"version\":1,\"type\":\"file\",\"path\":PATH,\"status\":STATUS,\"virus\":NAME}\n"
     "(\"type\" is \"folder\" for a folder that could not be listed, with the status\n"
     "access_error, and \"cure\" for a line written by --cure), then\n"
     "  "
-    "{\"type\":\"summary\",\"checked\":N,\"infected\":N,\"cured\":N,\"deleted\":N,\"seconds\":N}\n"
+    "{\"version\":1,\"type\":\"summary\",\"checked\":N,\"infected\":N,\"cured\":N,\"deleted\":N,"
+    "\"seconds\":N}\n"
     "STATUS is one of ok, infected, access_error, cured, deleted; NAME is the virus name\n"
     "or null; PATH is {\"text\":\"...\"} when the path is valid UTF-8, otherwise\n"
-    "{\"bytes\":\"...\"} holding its bytes in base64.\n"
+    "{\"bytes\":\"...\"} holding its bytes in base64. \"version\" is the format's version.\n"
     "\n"
     "Exit status: 0 when every file is clean; 1 when a virus was found (cured or not);\n"
     "otherwise 2 when a file or folder could not be read or the command line is wrong;\n"
-    "2 also when the results could not be written;\n"
+    "2 also when the results, this text or the version could not be written;\n"
     "128+N when signal N (Ctrl-C, SIGTERM, SIGHUP) stopped the scan, after the lines\n"
     "decided so far and the counters were written. --quarantine, --restore and --purge\n"
     "exit with 0 when done, 2 when refused or failed.\n";
@@ -72,8 +81,11 @@ enum LongOption : int {
     kQuiet,
     kNull,
     kJson,
+    kLineBuffered,
     kFilesFrom,
     kFollowLinks,
+    kOneFileSystem,
+    kExcludeDir,
     kCure,
     kQuarantineDir,
     kNoQuarantine,
@@ -90,8 +102,11 @@ const option kOptions[] = {
     {"quiet", no_argument, nullptr, kQuiet},
     {"null", no_argument, nullptr, kNull},
     {"json", no_argument, nullptr, kJson},
+    {"line-buffered", no_argument, nullptr, kLineBuffered},
     {"files-from", required_argument, nullptr, kFilesFrom},
     {"follow-links", no_argument, nullptr, kFollowLinks},
+    {"one-file-system", no_argument, nullptr, kOneFileSystem},
+    {"exclude-dir", required_argument, nullptr, kExcludeDir},
     {"cure", no_argument, nullptr, kCure},
     {"quarantine-dir", required_argument, nullptr, kQuarantineDir},
     {"no-quarantine", no_argument, nullptr, kNoQuarantine},
@@ -131,7 +146,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* const* argv) {
     optind = 0;  // a full restart of getopt's own state
     for (;;) {
         // Leading ':' tells a missing value from an unknown option.
-        const int option = getopt_long(argc, argv, ":iq0LhV", kOptions, nullptr);
+        const int option = getopt_long(argc, argv, ":iq0LxhV", kOptions, nullptr);
         if (option == -1) {
             break;
         }
@@ -154,6 +169,9 @@ ParsedCommandLine ParseCommandLine(int argc, char* const* argv) {
             case kJson:
                 options.format = OutputFormat::Json;
                 break;
+            case kLineBuffered:
+                options.lineBuffered = true;
+                break;
             case kFilesFrom:
                 options.filesFrom = optarg;
                 if (options.filesFrom.empty()) {
@@ -164,6 +182,17 @@ ParsedCommandLine ParseCommandLine(int argc, char* const* argv) {
             case 'L':
             case kFollowLinks:
                 options.followLinks = true;
+                break;
+            case 'x':
+            case kOneFileSystem:
+                options.oneFileSystem = true;
+                break;
+            case kExcludeDir:
+                options.excludedFolders.emplace_back(optarg);
+                if (options.excludedFolders.back().empty()) {
+                    parsed.error = "option --exclude-dir needs a pattern";
+                    return parsed;
+                }
                 break;
             case kCure:
                 options.cure = true;

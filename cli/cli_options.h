@@ -27,7 +27,10 @@ struct CliOptions {
     bool noSummary = false;      // leave out the counter lines
     bool quiet = false;          // nothing on stdout: the exit status answers
     bool followLinks = false;    // follow symbolic links to folders and files
+    bool oneFileSystem = false;  // enter no folder on another file system than the named one
+    std::vector<std::string> excludedFolders;  // patterns of folder names not to enter
     bool nullSeparated = false;  // NUL ends paths, on output and in the --files-from list
+    bool lineBuffered = false;   // every row line is written out at once, "OK" rows too
     OutputFormat format = OutputFormat::Text;
     std::string filesFrom;      // a list of paths to scan ("-" for stdin); empty when none
     bool noQuarantine = false;  // a deletion removes the file for good

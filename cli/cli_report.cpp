@@ -13,8 +13,8 @@ void CliReport::SetDlgItemText(ControlId /*id*/, std::string_view /*text*/) {
     // The Check button's text: the command line has no button.
 }
 
-void CliReport::SetProgressRange(std::uint32_t upper) {
-    progressRange_ = upper;
+void CliReport::SetProgressRange(std::uint32_t /*upper*/) {
+    // The command line counts no files ahead of the scan: the progress line shows those done.
 }
 
 void CliReport::SetProgressPos(std::uint32_t /*pos*/) {
@@ -56,13 +56,12 @@ void CliReport::SetItemStatus(const RowRef& row, CureOutcome outcome, std::strin
     if (outcome == CureOutcome::AccessError) {
         hadAccessError_ = true;
     }
+    // Cures change files, and no cured row is "OK": each line is out before the next cure
+    // starts, so an interrupted run still shows every change it made.
     WriteRowLine(*row, LineCause::Cured, virus);
     if (!notice.empty()) {
         console_.WriteError(notice);
     }
-    // Cures are few and change files: each line is out before the next cure starts, so an
-    // interrupted run still shows every change it made.
-    console_.Flush();
 }
 
 void CliReport::SetTimer() {
@@ -101,11 +100,17 @@ void CliReport::WriteRowLine(const ResultRow& row, LineCause cause, std::string_
     }
     line_.clear();
     lines_.format.AppendRow(line_, row, cause, virus);
-    console_.Write(line_);
+    // A finding is written out when it is made: a run that is killed, or followed through a
+    // pipe for hours, loses or holds back none. Clean rows are many and wait for the buffer.
+    if (lines_.flushEveryRow || row.status != kStatusOk) {
+        console_.WriteNow(line_);
+    } else {
+        console_.Write(line_);
+    }
 }
 
 void CliReport::ShowProgress(const ResultRow& row, std::uint32_t done) {
-    const std::string counter = std::to_string(done) + "/" + std::to_string(progressRange_);
+    const std::string counter = "checked " + std::to_string(done);
     // The folder being scanned; a file named on the command line shows as it is.
     console_.ShowProgress(counter, std::string_view(row.path).substr(0, row.path.rfind('/')));
 }

@@ -15,11 +15,15 @@ struct LineChoice {
     bool rows = true;           // the row lines
     bool infectedOnly = false;  // of those, only the rows whose status is not "OK"
     bool counters = true;       // the five counter lines
+    // Every row line is written out at once, not only those whose status is not "OK": for a
+    // reader that follows the output line by line, and for a terminal.
+    bool flushEveryRow = false;
 };
 
 // What the command line makes of a scan's report: every row and every cure's outcome becomes a
-// line on stdout, a cure that did nothing says why on stderr, the labels are kept for the
-// closing counters, and the progress goes to the console's progress line when it shows one.
+// line on stdout (each finding written out as soon as it is made), a cure that did nothing says why
+// on stderr, the labels are kept for the closing counters, and the progress goes to the console's
+// progress line when it shows one.
 class CliReport : public ScanReport {
   public:
     CliReport(Console& console, const LineChoice& lines) : console_(console), lines_(lines) {}
@@ -48,7 +52,6 @@ class CliReport : public ScanReport {
     Console& console_;
     LineChoice lines_;
     std::map<ControlId, std::uint32_t> labels_;
-    std::uint32_t progressRange_ = 0;
     std::chrono::steady_clock::time_point timerStart_;
     std::uint32_t secondsElapsed_ = 0;
     bool foundInfected_ = false;

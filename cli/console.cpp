@@ -50,6 +50,11 @@ void Console::Write(std::string_view text) {
     buffer_.append(text);
 }
 
+void Console::WriteNow(std::string_view text) {
+    Write(text);
+    FlushOutput();
+}
+
 bool Console::ProgressDue() {
     const auto now = std::chrono::steady_clock::now();
     if (now < nextProgress_) {
@@ -60,21 +65,20 @@ bool Console::ProgressDue() {
 }
 
 void Console::ShowProgress(std::string_view counter, std::string_view folder) {
-    // Results waiting for a terminal are shown at each redraw rather than when the buffer is
-    // full, so they keep pace with the progress line.
-    if (stdoutIsTerminal_) {
-        FlushOutput();
-    }
     // The last column stays free: a row filled to its end wraps on some terminals.
     const std::size_t columns = TerminalColumns() - 1;
-    std::string text(kReturnAndErase);
-    text += counter;
-    const std::size_t counterWidth = counter.size();  // digits and "/" only
+    progress_.assign(kReturnAndErase);
+    progress_ += counter;
+    const std::size_t counterWidth = counter.size();  // ASCII only
     if (counterWidth + 2 < columns) {
-        text += "  ";
-        text += FitFromTheEnd(folder, columns - counterWidth - 2);
+        progress_ += "  ";
+        progress_ += FitFromTheEnd(folder, columns - counterWidth - 2);
     }
-    WriteAll(STDERR_FILENO, text);
+    DrawProgress();
+}
+
+void Console::DrawProgress() {
+    WriteAll(STDERR_FILENO, progress_);
     progressShown_ = true;
 }
 
@@ -89,20 +93,29 @@ bool Console::Flush() {
 }
 
 bool Console::Finish() {
-    FlushOutput();
     ClearProgress();
+    FlushOutput();
     errno = writeError_;
     return writeError_ == 0;
 }
 
 void Console::FlushOutput() {
-    if (progressShown_ && stdoutIsTerminal_) {
+    if (buffer_.empty()) {
+        return;
+    }
+    // Results for the terminal the progress line is on go above it: it is taken away while
+    // they are written and drawn again below them.
+    const bool hideProgress = progressShown_ && stdoutIsTerminal_;
+    if (hideProgress) {
         ClearProgress();
     }
     if (writeError_ == 0) {
         writeError_ = WriteAll(STDOUT_FILENO, buffer_);
     }
     buffer_.clear();
+    if (hideProgress) {
+        DrawProgress();
+    }
 }
 
 void Console::ClearProgress() {

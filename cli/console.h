@@ -5,8 +5,9 @@
 #include <string_view>
 
 // The command line's two outputs. The results go to stdout through a large buffer, written out
-// in big pieces. On a terminal, stderr carries one progress line that is redrawn in place and
-// kept from mixing with results that go to the same terminal.
+// in big pieces unless a line is flushed as soon as it is written. On a terminal, stderr carries
+// one progress line that is redrawn in place and kept from mixing with results that go to the
+// same terminal.
 class Console {
   public:
     explicit Console(bool showProgress);
@@ -17,6 +18,9 @@ class Console {
     bool StdoutIsTerminal() const { return stdoutIsTerminal_; }
 
     void Write(std::string_view text);
+    // Writes `text` and everything buffered before it out now: a line someone waits for, or one
+    // that must survive the process being killed.
+    void WriteNow(std::string_view text);
     // True when the progress line may be redrawn: at most ten times a second.
     bool ProgressDue();
     // Draws "<counter>  <folder>": the counter whole, and as much of the end of the folder's
@@ -33,9 +37,11 @@ class Console {
 
   private:
     void FlushOutput();
+    void DrawProgress();
     void ClearProgress();
 
     std::string buffer_;
+    std::string progress_;  // the progress line as last drawn, to draw again after results
     bool showProgress_;
     bool stdoutIsTerminal_;
     bool progressShown_ = false;

@@ -16,19 +16,18 @@
 #include "cli/cli_report.h"
 #include "cli/console.h"
 #include "cli/path_list.h"
+#include "cli/path_target.h"
 #include "cli/quarantine_command.h"
 #include "cli/stop_signals.h"
 #include "cure/cure_file.h"
 #include "engine/signatures.h"
 #include "scan/scan_run.h"
-#include "scan/scan_target.h"
 #include "scan/scan_worker.h"
 #include "talmoro_version.h"
 
 namespace {
 
 constexpr int kExitTrouble = 2;
-constexpr int kExitWriteFailed = 1;  // --help or --version could not be written
 constexpr int kExitSignalBase = 128;
 
 int Fail(Console& console, const std::string& message) {
@@ -40,7 +39,7 @@ int Fail(Console& console, const std::string& message) {
 int Answer(const std::string& text) {
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
         WriteErrorLine(std::string("cannot write: ") + std::strerror(errno));
-        return kExitWriteFailed;
+        return kExitTrouble;
     }
     return 0;
 }
@@ -60,7 +59,8 @@ void TakeClosedStandardDescriptors() {
 // Cures the infected rows one after the other, as double clicks on each would. A stop signal
 // lets the cure in progress finish and starts no other; so does stdout failing to take the
 // lines written so far, since every further cure would change files with no line to show it.
-// True when the cures stopped for the failed write.
+// Standard input is no file a cure could change. True when the cures stopped for the failed
+// write.
 bool CureInfectedRows(ScanRun& scan, Console& console) {
     for (const RowRef& row : scan.InfectedRows()) {
         if (!console.Flush()) {
@@ -68,6 +68,10 @@ bool CureInfectedRows(ScanRun& scan, Console& console) {
         }
         if (StopSignal() != 0) {
             return false;
+        }
+        if (row->path == kStdinPath) {
+            console.WriteError("-: standard input is not cured: it is no file that can be changed");
+            continue;
         }
         CureFile(scan, row->path, FindVirusByName(row->status.c_str()), row);
     }
@@ -80,12 +84,14 @@ LineChoice LinesFor(const CliOptions& options, const Console& console) {
     lines.rows = !options.quiet;
     lines.infectedOnly = options.infectedOnly;
     lines.counters = !options.quiet && !options.noSummary;
+    lines.flushEveryRow = options.lineBuffered || console.StdoutIsTerminal();
     return lines;
 }
 
 int Scan(CliOptions options, std::optional<std::string> quarantine) {
-    // Progress needs the count of files first, which costs a pass over the tree: only worth
-    // it when someone watches the terminal.
+    // Progress is drawn only for someone watching the terminal. It counts the files done: a pass
+    // that counted them all first would read every folder twice, and on a slow share show
+    // nothing for minutes.
     const bool showProgress = !options.quiet && isatty(STDERR_FILENO) == 1;
     Console console(showProgress);
     if (std::string error; !options.filesFrom.empty() &&
@@ -93,31 +99,34 @@ int Scan(CliOptions options, std::optional<std::string> quarantine) {
                                          options.paths, error)) {
         return Fail(console, error);
     }
+    if (const std::string conflict = StdinConflict(options); !conflict.empty()) {
+        return Fail(console, conflict);
+    }
     CliReport report(console, LinesFor(options, console));
     // The stop signals reach the scan until the process ends.
     static ScanRun scan;
     scan.report = &report;
     scan.followLinks = options.followLinks;
+    scan.oneFileSystem = options.oneFileSystem;
+    scan.excludedFolders = options.excludedFolders;
     scan.quarantine = std::move(quarantine);
     scan.scanning = true;
     InstallStopSignals(scan.scanning);
-    // Each pass takes the paths in order until the scan is stopped.
-    const auto overPaths = [&options](void (*pass)(ScanRun&, const std::string&)) {
-        return [&options, pass] {
-            for (const std::string& path : options.paths) {
-                if (!scan.scanning.load()) {
-                    break;
-                }
-                pass(scan, path);
+    // The scanning pass takes the paths in order until the scan is stopped.
+    const auto scanPaths = [&options] {
+        for (const std::string& path : options.paths) {
+            if (!scan.scanning.load()) {
+                break;
             }
-        };
+            ScanPath(scan, path);
+        }
     };
     if (options.cure) {
         // A reader that went away is a failed write like any other, which stops the cures
         // and is reported, rather than a signal that ends the process unexplained.
         signal(SIGPIPE, SIG_IGN);
     }
-    RunScanPasses(scan, showProgress, overPaths(CountTarget), overPaths(ScanTarget));
+    RunScanPasses(scan, /*withCountingPass=*/false, {}, scanPaths);
     const bool curesStopped = options.cure && CureInfectedRows(scan, console);
     report.WriteCounters();
     if (!console.Finish()) {

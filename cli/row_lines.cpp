@@ -4,6 +4,17 @@
 #include "cli/terminal_text.h"
 #include "scan/program_texts.h"
 
+namespace {
+
+// Every object opens with the schema's version, where a reader finds it first.
+void AppendJsonStart(std::string& out) {
+    out += "{\"version\":";
+    out += std::to_string(kJsonSchemaVersion);
+    out += ',';
+}
+
+}  // namespace
+
 const char* StatusCode(std::string_view status) {
     if (status == kStatusOk) {
         return "ok";
@@ -23,9 +34,10 @@ const char* StatusCode(std::string_view status) {
 void LineFormat::AppendRow(std::string& out, const ResultRow& row, LineCause cause,
                            std::string_view virus) const {
     if (format_ == OutputFormat::Json) {
-        out += cause == LineCause::Scanned      ? "{\"type\":\"file\",\"path\":"
-               : cause == LineCause::Unlistable ? "{\"type\":\"folder\",\"path\":"
-                                                : "{\"type\":\"cure\",\"path\":";
+        AppendJsonStart(out);
+        out += cause == LineCause::Scanned      ? "\"type\":\"file\",\"path\":"
+               : cause == LineCause::Unlistable ? "\"type\":\"folder\",\"path\":"
+                                                : "\"type\":\"cure\",\"path\":";
         AppendJsonPath(out, row.path);
         out += ",\"status\":\"";
         out += StatusCode(row.status);
@@ -50,7 +62,8 @@ void LineFormat::AppendRow(std::string& out, const ResultRow& row, LineCause cau
 
 void LineFormat::AppendCounters(std::string& out, const CounterValues& counters) const {
     if (format_ == OutputFormat::Json) {
-        out += "{\"type\":\"summary\",\"checked\":" + std::to_string(counters.checked) +
+        AppendJsonStart(out);
+        out += "\"type\":\"summary\",\"checked\":" + std::to_string(counters.checked) +
                ",\"infected\":" + std::to_string(counters.infected) +
                ",\"cured\":" + std::to_string(counters.cured) +
                ",\"deleted\":" + std::to_string(counters.deleted) +

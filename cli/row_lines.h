@@ -20,6 +20,10 @@ struct CounterValues {
     std::uint32_t seconds = 0;
 };
 
+// The version of the JSON Lines' schema, which every object carries as "version". It grows
+// when a field changes its meaning or goes away; new fields and values leave it alone.
+inline constexpr int kJsonSchemaVersion = 1;
+
 // Writes row lines and the counters in the chosen format.
 class LineFormat {
   public:

@@ -66,6 +66,10 @@ FolderStack::Enter FolderStack::Push(std::string_view name, bool throughLink) {
         return Enter::Unlistable;
     }
     child.id = child.find.FolderId();
+    if (oneFileSystem_ && child.id.dev != levels_.front().id.dev) {
+        levels_.pop_back();
+        return Enter::Skipped;
+    }
     // A file system is the same as its parent's on the same device; only a mount point needs
     // a look.
     platform::FileSystemKind kind{false, levels_[parent].entryInodesExact};

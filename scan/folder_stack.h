@@ -23,7 +23,9 @@ class FolderStack {
     // At most this many folders are held open at once (the chosen one included).
     static constexpr std::size_t kMaxOpen = 64;
 
-    explicit FolderStack(bool followLinks) : followLinks_(followLinks) {}
+    // `oneFileSystem`: folders on another file system than the chosen one are skipped.
+    FolderStack(bool followLinks, bool oneFileSystem)
+        : followLinks_(followLinks), oneFileSystem_(oneFileSystem) {}
 
     // Opens the chosen folder, a link to one included. False when it cannot be opened.
     bool Open(const std::string& folder);
@@ -44,7 +46,8 @@ class FolderStack {
     // Enters the subfolder `name` of the innermost folder; `throughLink` when the entry is a
     // link to it, to be followed. A folder that is already on the walk path (or, when links are
     // followed, one entered before in this walk) is skipped, as is one on a pseudo file system
-    // (proc, sysfs and the like) reached from another file system.
+    // (proc, sysfs and the like) reached from another file system, and one on another file
+    // system than the chosen folder when the walk keeps to one.
     Enter Push(std::string_view name, bool throughLink);
     // Leaves the innermost folder. If the folder above had been closed and cannot be opened
     // again, its remaining entries are dropped and it reports ListingFailed().
@@ -94,6 +97,7 @@ class FolderStack {
     std::string_view NameOf(std::size_t index) const;
 
     const bool followLinks_;
+    const bool oneFileSystem_;
     std::deque<Level> levels_;
     // Levels 1 .. lowestOpen_ - 1 are closed, lowestOpen_ .. the innermost open; the chosen
     // folder (level 0) stays open for the whole walk.

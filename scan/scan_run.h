@@ -29,6 +29,12 @@ struct ScanRun {
     // Whether the walk follows symbolic links below the chosen folder (talmoro-scan -L). Set
     // before the scan starts.
     bool followLinks = false;
+    // Folders below the chosen one that the walk leaves out, unlisted and uncounted: those whose
+    // name matches one of these shell patterns (fnmatch), and with `oneFileSystem` those on
+    // another file system than the chosen folder (talmoro-scan --exclude-dir, -x; the window
+    // sets neither). Set before the scan starts.
+    std::vector<std::string> excludedFolders;
+    bool oneFileSystem = false;
     // The chosen folder of the window's scan.
     std::string folder;
     // The folder that a cure moves the files it deletes into; none: they are removed for good.

@@ -1,7 +1,9 @@
 #include "scan/walk.h"
 
+#include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/scan_file.h"
@@ -82,11 +84,23 @@ Found Classify(const FolderStack& folders, const platform::FolderEntry& entry) {
     return S_ISLNK(st.st_mode) ? Followed(folders, name.c_str()) : FromStatus(st, false);
 }
 
+// Whether the walk leaves out the folder `name` below the chosen one.
+bool IsExcluded(const ScanRun& scan, std::string_view name) {
+    if (scan.excludedFolders.empty()) {
+        return false;
+    }
+    const std::string zName(name);
+    return std::any_of(scan.excludedFolders.begin(), scan.excludedFolders.end(),
+                       [&zName](const std::string& pattern) {
+                           return fnmatch(pattern.c_str(), zName.c_str(), 0) == 0;
+                       });
+}
+
 // Walks the tree under `folder` depth-first. `pass` is told of every candidate, with what was
 // seen of it, and (in a scanning pass) of every folder that could not be listed.
 template <typename Pass>
 void Walk(const ScanRun& scan, const std::string& folder, Pass& pass) {
-    FolderStack folders(scan.followLinks);
+    FolderStack folders(scan.followLinks, scan.oneFileSystem);
     if (!scan.scanning.load() || !folders.Open(folder)) {
         return;
     }
@@ -112,6 +126,9 @@ void Walk(const ScanRun& scan, const std::string& folder, Pass& pass) {
         }
         const Found found = Classify(folders, entry);
         if (found.kind == Kind::Folder) {
+            if (IsExcluded(scan, entry.name)) {
+                continue;
+            }
             if (folders.Push(entry.name, found.seen.throughLink) ==
                 FolderStack::Enter::Unlistable) {
                 pass.OnUnlistable(folders.PathOf(entry.name));

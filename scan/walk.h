@@ -10,8 +10,9 @@
 // the order the system lists them. Below the chosen folder (which may itself be a link),
 // symbolic links are neither entered nor listed unless the scan follows links; then they are
 // followed, but no folder is entered twice in one walk. Folders on pseudo file systems (proc,
-// sysfs and the like) are not entered from another file system. Both passes read the scan's
-// flag at every folder entry and end the whole walk once it is cleared.
+// sysfs and the like) are not entered from another file system. Folders the scan excludes (by
+// name, or as another file system) are not entered either. Both passes read the scan's flag at
+// every folder entry and end the whole walk once it is cleared.
 
 // Whether a file of this name is a candidate: it ends in ".exe" or ".com", ASCII case ignored.
 bool IsCandidate(std::string_view name);

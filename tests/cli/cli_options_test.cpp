@@ -43,6 +43,18 @@ TEST(CliOptionsTest, LongFormsAndValues) {
     EXPECT_TRUE(o.paths.empty());
 }
 
+// Options for long runs over big shares: each --exclude-dir adds a pattern, in order.
+TEST(CliOptionsTest, WalkAndOutputOptionsForLongRuns) {
+    const ParsedCommandLine parsed =
+        Parse({"-x", "--exclude-dir=.snapshot", "a", "--exclude-dir", "@eaDir", "--line-buffered"});
+    ASSERT_EQ(parsed.error, "");
+    const CliOptions& o = parsed.options;
+    EXPECT_TRUE(o.oneFileSystem && o.lineBuffered);
+    EXPECT_EQ(o.excludedFolders, (std::vector<std::string>{".snapshot", "@eaDir"}));
+    EXPECT_TRUE(Parse({"--one-file-system", "a"}).options.oneFileSystem);
+    EXPECT_FALSE(Parse({"a"}).options.oneFileSystem || Parse({"a"}).options.lineBuffered);
+}
+
 TEST(CliOptionsTest, QuarantineActionsNeedNoPath) {
     const struct {
         std::vector<std::string> args;
@@ -98,6 +110,9 @@ TEST(CliOptionsTest, ErrorsNameTheOption) {
         {{"--no-quarantine", "--quarantine"},
          "option --no-quarantine goes with no other quarantine option"},
         {{"--purge=1"}, "option --purge takes no value"},
+        {{"--exclude-dir=", "a"}, "option --exclude-dir needs a pattern"},
+        {{"a", "--exclude-dir"}, "option --exclude-dir needs a value"},
+        {{"--one-file-system=yes", "a"}, "option --one-file-system takes no value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

@@ -26,6 +26,7 @@
 #include "engine/signatures.h"
 #include "samples/dos_samples.h"
 #include "scan/program_texts.h"
+#include "tests/cli/scanner_process.h"
 #include "tests/support/stored_zip.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,147 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::InListingOrder;
 using testing_support::TempDir;
-
-const std::string kAccessError = "Ошибка доступа, пропущен";
-
-// Pattern 0, "COM virus", inside a few other bytes. Taken from the table at run time: a test
-// program that held it would itself be found infected.
-std::string ComVirus() {
-    const VirusSignature& signature = g_signatures[0];
-    return "MZ" +
-           std::string(reinterpret_cast<const char*>(signature.abPattern), signature.cbPattern) +
-           "tail";
-}
-
-struct Outcome {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-std::string ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
-
-struct Surroundings {
-    int stdoutFd = -1;          // stdout into this descriptor (a terminal) rather than a file
-    int stderrFd = -1;          // the same for stderr
-    std::string stdoutPath;     // stdout into this file (such as /dev/full) rather than a fresh one
-    std::string stdinText;      // what stdin holds (empty by default)
-    std::string directory;      // the working directory, when not this process's own
-    bool asNobody = false;      // run without root's rights, so that modes stop it
-    bool stdoutClosed = false;  // start with no stdout at all
-    rlim_t fileSizeLimit = 0;   // writes past this offset of any file fail (EFBIG), when not 0
-    std::string dataHome;       // XDG_DATA_HOME, where the quarantine goes; a fresh one by default
-};
-
-Surroundings InFolder(const std::string& directory) {
-    Surroundings around;
-    around.directory = directory;
-    return around;
-}
-
-Surroundings WithStdin(const std::string& text) {
-    Surroundings around;
-    around.stdinText = text;
-    return around;
-}
-
-constexpr uid_t kNobody = 65534;
-
-// In a forked child: sets up the descriptors and runs talmoro-scan; never returns.
-[[noreturn]] void ExecScanner(const std::vector<std::string>& args, int in, int out, int err,
-                              const Surroundings& around) {
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        (!around.directory.empty() && chdir(around.directory.c_str()) != 0) ||
-        (around.asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) ||
-        (around.stdoutClosed && close(1) != 0)) {
-        _exit(127);
-    }
-    if (around.fileSizeLimit != 0) {
-        // Past the limit a write fails instead of the process being killed.
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{around.fileSizeLimit, around.fileSizeLimit};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            _exit(127);
-        }
-    }
-    // Names on a terminal are read as characters of the locale: one fixed UTF-8 locale.
-    setenv("LC_ALL", "C.UTF-8", 1);
-    // Never the quarantine of the user who runs the tests.
-    if (around.dataHome.empty() || setenv("XDG_DATA_HOME", around.dataHome.c_str(), 1) != 0) {
-        _exit(127);
-    }
-    std::vector<char*> argv{const_cast<char*>(TALMORO_SCAN_PATH)};
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-}
-
-int WaitForExit(pid_t child) {
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        ADD_FAILURE() << "talmoro-scan did not run to an exit";
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
-std::string Slurp(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = testing_support::ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Runs talmoro-scan with `args`, stdout and stderr into files unless `around` says otherwise.
-Outcome RunScanner(const std::vector<std::string>& args, const Surroundings& around = {}) {
-    TempDir outputs;
-    const std::string inPath = outputs.str() + "/in";
-    const std::string outPath = outputs.str() + "/out";
-    const std::string errPath = outputs.str() + "/err";
-    outputs.Write("in", around.stdinText);
-    Surroundings withData = around;
-    if (withData.dataHome.empty()) {
-        withData.dataHome = outputs.str() + "/data";
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in = open(inPath.c_str(), O_RDONLY);
-        const int out =
-            around.stdoutFd >= 0
-                ? around.stdoutFd
-                : open(around.stdoutPath.empty() ? outPath.c_str() : around.stdoutPath.c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = around.stderrFd >= 0
-                            ? around.stderrFd
-                            : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ExecScanner(args, in, out, err, withData);
-    }
-    Outcome outcome;
-    outcome.status = WaitForExit(child);
-    if (around.stdoutFd < 0 && around.stdoutPath.empty()) {
-        outcome.out = Slurp(outPath);
-    }
-    if (around.stderrFd < 0) {
-        outcome.err = Slurp(errPath);
-    }
-    return outcome;
-}
-
-std::string Counters(unsigned checked, unsigned infected, unsigned cured = 0,
-                     unsigned deleted = 0) {
-    return "Проверено: " + std::to_string(checked) +
-           "\nИнфицированных: " + std::to_string(infected) +
-           "\nИсцелено: " + std::to_string(cured) + "\nУдалено: " + std::to_string(deleted) +
-           "\nВремя проверки: 0\n";
-}
+using namespace cli_testing;
 
 struct Expected {
     std::string name;
@@ -214,7 +75,7 @@ TEST(CliTest, HelpPrintsUsageAndSucceeds) {
 TEST(CliTest, BadUsageIsOneErrorLineAndStatusTwo) {
     TempDir tree;
     const std::vector<std::vector<std::string>> cases = {
-        {},      {"--bogus", tree.str()},      {"-x", tree.str()},
+        {},      {"--bogus", tree.str()},      {"-Y", tree.str()},
         {"-iq"}, {tree.str(), "--files-from"}, {"--files-from=", tree.str()},
     };
     for (const auto& args : cases) {
@@ -274,7 +135,7 @@ TEST(CliTest, FolderThatCannotBeListedIsAnAccessErrorRow) {
         around.asNobody = true;
         return around;
     }());
-    EXPECT_EQ(json.out, R"({"type":"folder","path":{"text":")" + closed +
+    EXPECT_EQ(json.out, R"({"version":1,"type":"folder","path":{"text":")" + closed +
                             R"("},"status":"access_error","virus":null})" + "\n");
     EXPECT_EQ(json.status, 2);
 }
@@ -372,6 +233,18 @@ TEST(CliTest, LinksAreFollowedOnlyWhenAsked) {
 
 // A folder below the chosen one that cannot be listed is a row of its own, not counted as
 // checked, and the scan exits 2 as for any file that could not be read.
+// A NAS's snapshot folders hold the share again: excluded, they are neither listed nor counted.
+TEST(CliTest, ExcludedFoldersAreLeftOut) {
+    TempDir tree;
+    tree.Write("a.exe", "clean");
+    tree.Write(".snapshot/hourly.0/b.exe", ComVirus());
+    tree.Write("@eaDir/c.exe", ComVirus());
+    const Outcome outcome =
+        RunScanner({"--exclude-dir=.snapshot", "--exclude-dir", "@ea*", "-x", tree.str()});
+    EXPECT_EQ(outcome.out, tree.str() + "/a.exe\tOK\n" + Counters(1, 0));
+    EXPECT_EQ(outcome.status, 0);
+}
+
 TEST(CliTest, UnlistableSubfolderIsAnAccessErrorRowAndStatusTwo) {
     TempDir tree;
     tree.Write("locked/x.exe", "clean");
@@ -402,39 +275,6 @@ TEST(CliTest, NameBytesThatAreNoUtf8ArePrintedRaw) {
     EXPECT_EQ(outcome.out, tree.str() + "/" + name + "\tOK\n" + Counters(1, 0));
 }
 
-struct TerminalUse {
-    bool stdoutThere = false;  // stdout on the terminal (it goes to a file otherwise)
-    bool stderrThere = true;   // the same for stderr
-    unsigned short columns = 80;
-};
-
-// Runs talmoro-scan with stderr, stdout or both on a terminal (a raw one: bytes pass unchanged);
-// `shown` receives what the terminal got.
-Outcome RunOnTerminal(const std::vector<std::string>& args, std::string& shown,
-                      TerminalUse use = {}, const std::string& directory = {}) {
-    int master = -1;
-    int terminal = -1;
-    termios raw{};
-    cfmakeraw(&raw);
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = use.columns;
-    if (openpty(&master, &terminal, nullptr, &raw, &size) != 0) {
-        ADD_FAILURE() << "no pseudo-terminal";
-        return {};
-    }
-    const Outcome outcome = RunScanner(args, [&] {
-        Surroundings around = InFolder(directory);
-        around.stdoutFd = use.stdoutThere ? terminal : -1;
-        around.stderrFd = use.stderrThere ? terminal : -1;
-        return around;
-    }());
-    close(terminal);
-    shown = ReadAll(master);
-    close(master);
-    return outcome;
-}
-
 // On a terminal stderr shows progress, which is gone at the end; stdout is unchanged.
 TEST(CliTest, ProgressOnATerminalLeavesStdoutAlone) {
     TempDir tree;
@@ -444,7 +284,7 @@ TEST(CliTest, ProgressOnATerminalLeavesStdoutAlone) {
     const Outcome outcome = RunOnTerminal({tree.str()}, shown);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out.substr(outcome.out.size() - Counters(2, 1).size()), Counters(2, 1));
-    EXPECT_NE(shown.find("1/2"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("checked 1"), std::string::npos) << shown;
     const std::string erase = "\r\x1b[K";
     ASSERT_GE(shown.size(), erase.size());
     EXPECT_EQ(shown.substr(shown.size() - erase.size()), erase) << shown;
@@ -696,7 +536,8 @@ TEST(CliTest, ProgressKeepsItsCounterWholeAndFitsWideNamesInOneRow) {
     const std::string wide = "日本語の長いフォルダ名";
     tree.Write(wide + "/" + wide + "/a.exe", "clean");
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-    for (const unsigned short columns : std::vector<unsigned short>{80, 30, 21, 12, 5, 2}) {
+    const std::string counter = "checked 1";
+    for (const unsigned short columns : std::vector<unsigned short>{120, 30, 21, 12, 5, 2}) {
         SCOPED_TRACE(columns);
         std::string shown;
         const Outcome outcome = RunOnTerminal(
@@ -705,13 +546,13 @@ TEST(CliTest, ProgressKeepsItsCounterWholeAndFitsWideNamesInOneRow) {
         const std::string erase = "\r\x1b[K";
         ASSERT_EQ(shown.rfind(erase, 0), 0u) << shown;
         const std::string drawn = shown.substr(erase.size(), shown.find('\r', 1) - erase.size());
-        EXPECT_EQ(drawn.rfind("1/1", 0), 0u) << drawn;
+        EXPECT_EQ(drawn.rfind(counter, 0), 0u) << drawn;
         std::wstring characters(drawn.size(), L'\0');
         characters.resize(std::mbstowcs(characters.data(), drawn.c_str(), characters.size()));
         const int width = wcswidth(characters.c_str(), characters.size());
-        EXPECT_LE(width, std::max(columns - 1, 3)) << drawn;
-        if (columns == 80) {
-            EXPECT_EQ(drawn, "1/1  " + tree.str() + "/" + wide + "/" + wide);
+        EXPECT_LE(width, std::max<int>(columns - 1, static_cast<int>(counter.size()))) << drawn;
+        if (columns == 120) {
+            EXPECT_EQ(drawn, counter + "  " + tree.str() + "/" + wide + "/" + wide);
         }
     }
     std::setlocale(LC_CTYPE, "C");
@@ -807,7 +648,7 @@ std::string Render(const std::vector<Printed>& lines, Format format) {
     for (const Printed& line : lines) {
         if (format == Format::Json) {
             out +=
-                std::string("{\"type\":\"") + (line.byCure ? "cure" : "file") +
+                std::string("{\"version\":1,\"type\":\"") + (line.byCure ? "cure" : "file") +
                 "\",\"path\":{\"text\":\"" + line.path + "\"},\"status\":\"" + Code(line.status) +
                 "\",\"virus\":" + (line.virus.empty() ? "null" : "\"" + line.virus + "\"") + "}\n";
         } else {
@@ -820,7 +661,7 @@ std::string Render(const std::vector<Printed>& lines, Format format) {
 std::string RenderCounters(Format format, unsigned checked, unsigned infected, unsigned cured,
                            unsigned deleted) {
     if (format == Format::Json) {
-        return "{\"type\":\"summary\",\"checked\":" + std::to_string(checked) +
+        return "{\"version\":1,\"type\":\"summary\",\"checked\":" + std::to_string(checked) +
                ",\"infected\":" + std::to_string(infected) + ",\"cured\":" + std::to_string(cured) +
                ",\"deleted\":" + std::to_string(deleted) + ",\"seconds\":0}\n";
     }
@@ -935,7 +776,8 @@ TEST(CliTest, HelpAndVersionAnswerOnStdoutAndFailOnAFullDisk) {
             around.stdoutPath = "/dev/full";
             return around;
         }());
-        EXPECT_EQ(full.status, 1);
+        // 1 would say a virus was found.
+        EXPECT_EQ(full.status, 2);
         EXPECT_NE(full.err.find("No space left"), std::string::npos) << full.err;
     }
 }
@@ -972,8 +814,8 @@ TEST(CliTest, OddNamesInEveryFormatInFilesAndOnATerminal) {
             const OddName& odd = *std::find_if(kOddNames.begin(), kOddNames.end(),
                                                [&](const OddName& o) { return o.name == name; });
             if (format == Format::Json) {
-                out += R"({"type":"file","path":)" + odd.json + R"(,"status":"ok","virus":null})" +
-                       "\n";
+                out += R"({"version":1,"type":"file","path":)" + odd.json +
+                       R"(,"status":"ok","virus":null})" + "\n";
             } else {
                 out += (onTerminal ? odd.onTerminal : "./" + odd.name) +
                        (format == Format::Null ? '\0' : '\t') + "OK\n";

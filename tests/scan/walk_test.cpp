@@ -376,6 +376,26 @@ TEST_F(WalkTest, LinksBelowTheFolderAreNeitherEnteredNorListed) {
     EXPECT_EQ(Count(tree.str()), 2u);
 }
 
+// Folders whose name matches an excluded pattern are neither entered nor counted, at any depth;
+// the chosen folder is walked whatever its name.
+TEST_F(WalkTest, ExcludedFoldersAreNeitherEnteredNorCounted) {
+    tree.Write("a.exe", "clean");
+    tree.Write(".snapshot/b.exe", "clean");
+    tree.Write("@eaDir/c.exe", "clean");
+    tree.Write("sub/#snapshot/d.exe", "clean");
+    tree.Write("sub/e.exe", "clean");
+    tree.Write("snapshot.exe", "clean");  // a file: patterns name folders only
+    tree.Write("my.snapshot/f.exe", "clean");
+    scan.excludedFolders = {".snapshot", "@eaDir", "#snap*"};
+    ScanFolder(scan, tree.str());
+    EXPECT_EQ(SortedPaths(window),
+              (std::vector<std::string>{Path("a.exe"), Path("my.snapshot/f.exe"),
+                                        Path("snapshot.exe"), Path("sub/e.exe")}));
+    EXPECT_EQ(Count(tree.str()), 4u);
+    EXPECT_EQ(ScanRows(Path(".snapshot")),
+              std::vector<std::string>{"0 " + Path(".snapshot/b.exe") + " OK"});
+}
+
 // With links followed, each real folder is entered once: "c:" and "drive_c" list their file
 // once between them, and "/" (here a stand-in holding a link back to the home) ends there.
 TEST_F(WalkTest, FollowedLinksEnterEveryFolderOnce) {
@@ -545,10 +565,11 @@ std::optional<std::string> InChild(const std::function<std::string()>& walk) {
 }
 
 // The count, then "index path status" of every row.
-std::string WalkReport(const std::string& folder) {
+std::string WalkReport(const std::string& folder, bool oneFileSystem = false) {
     RecordingWindow window;
     ScanRun scan(&window);
     scan.scanning = true;
+    scan.oneFileSystem = oneFileSystem;
     CountFiles(scan, folder);
     std::string report = std::to_string(scan.files) + "\n";
     scan.files = 0;
@@ -756,6 +777,31 @@ TEST(PseudoFileSystemTest, IsNotEnteredFromAnotherFileSystem) {
         expected += std::to_string(&name - names.data()) + " " + tree.str() + "/" + row + " OK\n";
     }
     EXPECT_EQ(*report, expected);
+}
+
+// A walk kept to one file system enters no folder mounted below the chosen one, in either pass,
+// and walks the mounted folder itself when it is the chosen one.
+TEST(OneFileSystemTest, EntersNoFolderOfAnotherFileSystem) {
+    TempDir tree;
+    tree.Write("a.exe", "clean");
+    fs::create_directories(tree.path() / "share");
+    const auto reports = InChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", (tree.str() + "/share").c_str(), "tmpfs", 0, nullptr) != 0) {
+            _exit(77);
+        }
+        std::ofstream(tree.str() + "/share/b.exe") << "clean";
+        return WalkReport(tree.str(), true) + "|" + WalkReport(tree.str() + "/share", true) + "|" +
+               WalkReport(tree.str(), false);
+    });
+    if (!reports) {
+        GTEST_SKIP() << "cannot mount file systems here";
+    }
+    const std::string share = "1\n0 " + tree.str() + "/share/b.exe OK\n";
+    EXPECT_EQ(reports->substr(0, reports->rfind('|')),
+              "1\n0 " + tree.str() + "/a.exe OK\n|" + share);
+    EXPECT_EQ(reports->substr(reports->rfind('|') + 1).substr(0, 2), "2\n") << *reports;
 }
 
 // The system tells of every open: a FIFO or a device named like a program gets its row without

@@ -1,0 +1,57 @@
+#include "cli/path_target.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#include "engine/matcher.h"
+#include "engine/scan_file.h"
+#include "scan/scan_rows.h"
+#include "scan/scan_target.h"
+
+namespace {
+
+void ScanStandardInput(ScanRun& scan) {
+    const engine::BlockReader readStdin = [&scan](std::uint8_t* dest,
+                                                  std::size_t size) -> std::ptrdiff_t {
+        for (;;) {
+            // A stop ends the reading at the next block, as it ends a file's.
+            if (!scan.scanning.load()) {
+                return -1;
+            }
+            const ssize_t got = read(STDIN_FILENO, dest, size);
+            if (got >= 0 || errno != EINTR) {
+                return got;
+            }
+        }
+    };
+    const int result = engine::LocateInStream(readStdin).result;
+    if (result == SCAN_ACCESS_ERROR && !scan.scanning.load()) {
+        return;
+    }
+    // No file and no folder stand behind the row: nothing a cure could reach again.
+    ReportFile(scan, std::string(kStdinPath), result, {}, {});
+}
+
+}  // namespace
+
+void ScanPath(ScanRun& scan, const std::string& path) {
+    if (path != kStdinPath) {
+        ScanTarget(scan, path);
+    } else if (scan.scanning.load()) {
+        ScanStandardInput(scan);
+    }
+}
+
+std::string StdinConflict(const CliOptions& options) {
+    const auto named = std::count(options.paths.begin(), options.paths.end(), kStdinPath);
+    if (named > 1) {
+        return "standard input (-) is named more than once";
+    }
+    if (named == 1 && options.filesFrom == kStdinPath) {
+        return "standard input cannot be both a file to scan (-) and the list (--files-from=-)";
+    }
+    return {};
+}

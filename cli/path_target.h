@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/cli_options.h"
+#include "scan/scan_run.h"
+
+// A path of the command line: "-" is standard input, read as one file; any other path is a
+// target of the scan (scan/scan_target.h). A file named "-" is reached as "./-".
+
+inline constexpr std::string_view kStdinPath = "-";
+
+// Reports the path's rows while the scan runs. Standard input is matched as a stream, as it
+// arrives, and its row is named "-"; it is not listed when a stop cuts its reading short.
+void ScanPath(ScanRun& scan, const std::string& path);
+
+// Why the paths to scan (those of the list included) cannot all be read: standard input named
+// twice, or both as a path and as the list. Empty when they can.
+std::string StdinConflict(const CliOptions& options);
