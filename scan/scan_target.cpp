@@ -55,21 +55,6 @@ void ScanNamedFile(ScanRun& scan, const std::string& path, const platform::FileI
 
 }  // namespace
 
-void CountTarget(ScanRun& scan, const std::string& path) {
-    struct stat info {};
-    switch (KindOf(path, info)) {
-        case TargetKind::Folder:
-            CountFiles(scan, path);
-            break;
-        case TargetKind::UnlistableFolder:
-            break;
-        case TargetKind::File:
-        case TargetKind::Other:
-            ++scan.files;
-            break;
-    }
-}
-
 void ScanTarget(ScanRun& scan, const std::string& path) {
     if (!scan.scanning.load()) {
         return;

@@ -9,8 +9,5 @@
 // A missing path or anything else (a device, a FIFO) is an access-error row and is never
 // opened; a folder that cannot be listed is a folder row.
 
-// Adds the number of files the path will give to the scan's file counter.
-void CountTarget(ScanRun& scan, const std::string& path);
-
 // Reports the path's rows while the scan runs.
 void ScanTarget(ScanRun& scan, const std::string& path);

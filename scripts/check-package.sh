@@ -25,6 +25,7 @@ check_tree() {
         share/icons/hicolor/scalable/apps/talmoro.svg
         share/doc/talmoro/copyright share/doc/talmoro/changelog.gz
         share/man/man1/talmoro.1.gz share/man/man1/talmoro-scan.1.gz
+        share/bash-completion/completions/talmoro-scan share/zsh/vendor-completions/_talmoro-scan
     )
     for size in 16 32 48 64 128 256; do
         expected+=("share/icons/hicolor/${size}x${size}/apps/talmoro.png")
