@@ -86,6 +86,9 @@ void QuarantineDlg::Reload() {
                                      QString::fromUtf8(record.virus), PathText(record.path)});
         records_.push_back(record);
     }
+    // The time and the virus are short and whole; the path takes the rest of the width.
+    list_.resizeColumnToContents(0);
+    list_.resizeColumnToContents(1);
     restore_->setEnabled(false);
     purge_->setEnabled(records && !records->empty());
 }
