@@ -20,6 +20,9 @@ const char kUsage[] =
     "      --json             write JSON Lines (see below)\n"
     "      --line-buffered    write out every line at once, not only those whose status\n"
     "                         is not \"OK\" (which always are)\n"
+    "      --reasons          end the line of a file or folder that could not be read\n"
+    "                         with a third field: why (a reason code such as\n"
+    "                         permission or io_error, and the system's message)\n"
     "      --files-from=FILE  also scan the paths listed in FILE, one a line (NUL-separated\n"
     "                         with -0); \"-\" reads the list from standard input\n"
     "  -L, --follow-links     follow symbolic links to folders and files; a real folder\n"
@@ -63,6 +66,10 @@ const char kUsage[] =
     "STATUS is one of ok, infected, access_error, cured, deleted; NAME is the virus name\n"
     "or null; PATH is {\"text\":\"...\"} when the path is valid UTF-8, otherwise\n"
     "{\"bytes\":\"...\"} holding its bytes in base64. \"version\" is the format's version.\n"
+    "A file or folder that could not be read (access_error, not a cure's line) also has\n"
+    "  \"reason\":REASON,\"error\":MESSAGE\n"
+    "REASON is one of permission, missing, not_regular, changed, io_error,\n"
+    "too_many_open_files, other; MESSAGE is the system's message for its error, or null.\n"
     "\n"
     "Exit status: 0 when every file is clean; 1 when a virus was found (cured or not);\n"
     "otherwise 2 when a file or folder could not be read or the command line is wrong;\n"
@@ -82,6 +89,7 @@ enum LongOption : int {
     kNull,
     kJson,
     kLineBuffered,
+    kReasons,
     kFilesFrom,
     kFollowLinks,
     kOneFileSystem,
@@ -103,6 +111,7 @@ const option kOptions[] = {
     {"null", no_argument, nullptr, kNull},
     {"json", no_argument, nullptr, kJson},
     {"line-buffered", no_argument, nullptr, kLineBuffered},
+    {"reasons", no_argument, nullptr, kReasons},
     {"files-from", required_argument, nullptr, kFilesFrom},
     {"follow-links", no_argument, nullptr, kFollowLinks},
     {"one-file-system", no_argument, nullptr, kOneFileSystem},
@@ -171,6 +180,9 @@ ParsedCommandLine ParseCommandLine(int argc, char* const* argv) {
                 break;
             case kLineBuffered:
                 options.lineBuffered = true;
+                break;
+            case kReasons:
+                options.reasons = true;
                 break;
             case kFilesFrom:
                 options.filesFrom = optarg;

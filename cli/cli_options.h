@@ -31,6 +31,7 @@ struct CliOptions {
     std::vector<std::string> excludedFolders;  // patterns of folder names not to enter
     bool nullSeparated = false;  // NUL ends paths, on output and in the --files-from list
     bool lineBuffered = false;   // every row line is written out at once, "OK" rows too
+    bool reasons = false;        // a row that could not be examined says why in its text line
     OutputFormat format = OutputFormat::Text;
     std::string filesFrom;      // a list of paths to scan ("-" for stdin); empty when none
     bool noQuarantine = false;  // a deletion removes the file for good

@@ -2,9 +2,6 @@
 
 #include <utility>
 
-#include "engine/scan_file.h"
-#include "scan/program_texts.h"
-
 void CliReport::SetDlgItemInt(ControlId id, std::uint32_t value) {
     labels_[id] = value;
 }
@@ -23,10 +20,10 @@ void CliReport::SetProgressPos(std::uint32_t /*pos*/) {
 
 void CliReport::AddFileResult(const FileUpdate& update) {
     const ResultRow& row = *update.row;
-    if (update.result == SCAN_ACCESS_ERROR) {
+    if (row.result.outcome == RowOutcome::NotChecked) {
         hadAccessError_ = true;
     }
-    WriteRowLine(row, LineCause::Scanned, update.infected ? std::string_view(row.status) : "");
+    WriteRowLine(row, LineCause::Scanned);
     if (update.infected) {
         foundInfected_ = true;
         labels_[IDC_INFECTED] = *update.infected;
@@ -39,7 +36,7 @@ void CliReport::AddFileResult(const FileUpdate& update) {
 
 void CliReport::AddFolderResult(const RowRef& row) {
     hadAccessError_ = true;
-    WriteRowLine(*row, LineCause::Unlistable, "");
+    WriteRowLine(*row, LineCause::Unlistable);
 }
 
 void CliReport::SetItemStatus(const RowRef& row, CureOutcome outcome, std::string_view notice) {
@@ -50,15 +47,13 @@ void CliReport::SetItemStatus(const RowRef& row, CureOutcome outcome, std::strin
         }
         return;
     }
-    // Only the cures change a status, and only of a row whose status names its virus.
-    const std::string virus = std::move(row->status);
-    row->status = CureStatusText(outcome);
+    row->result = AfterCure(row->result, outcome);
     if (outcome == CureOutcome::AccessError) {
         hadAccessError_ = true;
     }
     // Cures change files, and no cured row is "OK": each line is out before the next cure
     // starts, so an interrupted run still shows every change it made.
-    WriteRowLine(*row, LineCause::Cured, virus);
+    WriteRowLine(*row, LineCause::Cured);
     if (!notice.empty()) {
         console_.WriteError(notice);
     }
@@ -94,15 +89,16 @@ int CliReport::ExitStatus() const {
     return hadAccessError_ ? 2 : 0;
 }
 
-void CliReport::WriteRowLine(const ResultRow& row, LineCause cause, std::string_view virus) {
-    if (!lines_.rows || (lines_.infectedOnly && row.status == kStatusOk)) {
+void CliReport::WriteRowLine(const ResultRow& row, LineCause cause) {
+    const bool clean = row.result.outcome == RowOutcome::Clean;
+    if (!lines_.rows || (lines_.infectedOnly && clean)) {
         return;
     }
     line_.clear();
-    lines_.format.AppendRow(line_, row, cause, virus);
+    lines_.format.AppendRow(line_, row, cause);
     // A finding is written out when it is made: a run that is killed, or followed through a
     // pipe for hours, loses or holds back none. Clean rows are many and wait for the buffer.
-    if (lines_.flushEveryRow || row.status != kStatusOk) {
+    if (lines_.flushEveryRow || !clean) {
         console_.WriteNow(line_);
     } else {
         console_.Write(line_);

@@ -45,7 +45,7 @@ class CliReport : public ScanReport {
     int ExitStatus() const;
 
   private:
-    void WriteRowLine(const ResultRow& row, LineCause cause, std::string_view virus);
+    void WriteRowLine(const ResultRow& row, LineCause cause);
     void ShowProgress(const ResultRow& row, std::uint32_t done);
     std::uint32_t Label(ControlId id) const;
 

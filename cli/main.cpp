@@ -73,14 +73,17 @@ bool CureInfectedRows(ScanRun& scan, Console& console) {
             console.WriteError("-: standard input is not cured: it is no file that can be changed");
             continue;
         }
-        CureFile(scan, row->path, FindVirusByName(row->status.c_str()), row);
+        // A cure of another row of the same file may have dealt with this one already.
+        if (row->result.outcome == RowOutcome::Infected) {
+            CureFile(scan, row->path, row->result.virus, row);
+        }
     }
     return false;
 }
 
 LineChoice LinesFor(const CliOptions& options, const Console& console) {
     LineChoice lines;
-    lines.format = LineFormat(options.format, console.StdoutIsTerminal());
+    lines.format = LineFormat(options.format, console.StdoutIsTerminal(), options.reasons);
     lines.rows = !options.quiet;
     lines.infectedOnly = options.infectedOnly;
     lines.counters = !options.quiet && !options.noSummary;

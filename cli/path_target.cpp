@@ -14,8 +14,9 @@
 namespace {
 
 void ScanStandardInput(ScanRun& scan) {
-    const engine::BlockReader readStdin = [&scan](std::uint8_t* dest,
-                                                  std::size_t size) -> std::ptrdiff_t {
+    int readError = 0;
+    const engine::BlockReader readStdin = [&scan, &readError](std::uint8_t* dest,
+                                                              std::size_t size) -> std::ptrdiff_t {
         for (;;) {
             // A stop ends the reading at the next block, as it ends a file's.
             if (!scan.scanning.load()) {
@@ -23,14 +24,19 @@ void ScanStandardInput(ScanRun& scan) {
             }
             const ssize_t got = read(STDIN_FILENO, dest, size);
             if (got >= 0 || errno != EINTR) {
+                readError = got < 0 ? errno : 0;
                 return got;
             }
         }
     };
-    const int result = engine::LocateInStream(readStdin).result;
-    if (result == SCAN_ACCESS_ERROR && !scan.scanning.load()) {
+    const int found = engine::LocateInStream(readStdin).result;
+    if (found == SCAN_ACCESS_ERROR && !scan.scanning.load()) {
         return;
     }
+    // Standard input that cannot be read (closed, a folder) fails as a file would.
+    const ScanResult result = found == SCAN_ACCESS_ERROR
+                                  ? ScanResult::Failed(NotChecked::FromErrno(readError))
+                                  : ScanResult{found, {}};
     // No file and no folder stand behind the row: nothing a cure could reach again.
     ReportFile(scan, std::string(kStdinPath), result, {}, {});
 }

@@ -1,8 +1,12 @@
 #include "cli/row_lines.h"
 
+#include <cstring>
+
 #include "cli/json_text.h"
 #include "cli/terminal_text.h"
+#include "engine/signatures.h"
 #include "scan/program_texts.h"
+#include "scan/status_text.h"
 
 namespace {
 
@@ -15,24 +19,26 @@ void AppendJsonStart(std::string& out) {
 
 }  // namespace
 
-const char* StatusCode(std::string_view status) {
-    if (status == kStatusOk) {
-        return "ok";
+const char* StatusCode(const RowResult& result) {
+    switch (result.outcome) {
+        case RowOutcome::Clean:
+            return "ok";
+        case RowOutcome::Infected:
+            return "infected";
+        case RowOutcome::NotChecked:
+        case RowOutcome::CureFailed:
+            return "access_error";
+        case RowOutcome::Cured:
+            return "cured";
+        case RowOutcome::Deleted:
+            return "deleted";
     }
-    if (status == kStatusAccessError) {
-        return "access_error";
-    }
-    if (status == kStatusCured) {
-        return "cured";
-    }
-    if (status == kStatusDeleted) {
-        return "deleted";
-    }
-    return "infected";
+    return "access_error";
 }
 
-void LineFormat::AppendRow(std::string& out, const ResultRow& row, LineCause cause,
-                           std::string_view virus) const {
+void LineFormat::AppendRow(std::string& out, const ResultRow& row, LineCause cause) const {
+    const RowResult& result = row.result;
+    const bool hasReason = result.outcome == RowOutcome::NotChecked;
     if (format_ == OutputFormat::Json) {
         AppendJsonStart(out);
         out += cause == LineCause::Scanned      ? "\"type\":\"file\",\"path\":"
@@ -40,12 +46,22 @@ void LineFormat::AppendRow(std::string& out, const ResultRow& row, LineCause cau
                                                 : "\"type\":\"cure\",\"path\":";
         AppendJsonPath(out, row.path);
         out += ",\"status\":\"";
-        out += StatusCode(row.status);
+        out += StatusCode(result);
         out += "\",\"virus\":";
-        if (virus.empty()) {
+        if (result.virus < 0) {
             out += "null";
         } else {
-            AppendJsonString(out, virus);
+            AppendJsonString(out, g_virusNames[result.virus]);
+        }
+        if (hasReason) {
+            out += ",\"reason\":\"";
+            out += ReasonCode(result.why.reason);
+            out += "\",\"error\":";
+            if (result.why.error == 0) {
+                out += "null";
+            } else {
+                AppendJsonString(out, std::strerror(result.why.error));
+            }
         }
         out += "}\n";
         return;
@@ -56,7 +72,15 @@ void LineFormat::AppendRow(std::string& out, const ResultRow& row, LineCause cau
         out += row.path;
     }
     out += format_ == OutputFormat::Null ? '\0' : '\t';
-    out += row.status;
+    out += StatusText(result);
+    if (reasons_ && hasReason) {
+        out += '\t';
+        out += ReasonCode(result.why.reason);
+        if (result.why.error != 0) {
+            out += ": ";
+            out += std::strerror(result.why.error);
+        }
+    }
     out += '\n';
 }
 

@@ -28,20 +28,20 @@ inline constexpr int kJsonSchemaVersion = 1;
 class LineFormat {
   public:
     // `escapeNames`: names go to a terminal and are shown escaped (the text formats only).
-    LineFormat(OutputFormat format, bool escapeNames)
-        : format_(format), escapeNames_(escapeNames) {}
+    // `reasons`: a text line of a file or folder that could not be examined ends with a third
+    // field, why (JSON always says it).
+    LineFormat(OutputFormat format, bool escapeNames, bool reasons = false)
+        : format_(format), escapeNames_(escapeNames), reasons_(reasons) {}
 
-    // Appends the line of `row` with its current status; `virus` is the virus the scan found
-    // in it, when it found one.
-    void AppendRow(std::string& out, const ResultRow& row, LineCause cause,
-                   std::string_view virus) const;
+    // Appends the line of `row` with its current state.
+    void AppendRow(std::string& out, const ResultRow& row, LineCause cause) const;
     void AppendCounters(std::string& out, const CounterValues& counters) const;
 
   private:
     OutputFormat format_;
     bool escapeNames_;
+    bool reasons_;
 };
 
-// The stable ASCII name of a status text: ok, access_error, cured, deleted, or infected for a
-// virus name.
-const char* StatusCode(std::string_view status);
+// The stable ASCII name of a row's state: ok, infected, access_error, cured or deleted.
+const char* StatusCode(const RowResult& result);

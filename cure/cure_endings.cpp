@@ -16,23 +16,18 @@ void ReportWholeFile(ScanRun& scan, const RowRef& row, CureOutcome outcome,
                      std::string_view notice = {}) {
     scan.report->SetItemStatus(row, outcome, notice);
     for (const RowRef& other : scan.InfectedRowsOf(row->id)) {
-        if (other != row && FindVirusByName(other->status.c_str()) >= 0) {
+        if (other != row && other->result.outcome == RowOutcome::Infected) {
             scan.report->SetItemStatus(other, outcome, {});
         }
     }
 }
 
-// Whether `path` names the entry of `target`, in the folder `folder`: the same name in the same
-// folder, however the path spells the way there ("d//x.exe", "./d/x.exe", a linked folder).
-bool NamesTheEntry(const CureTarget& target, const platform::FileId& folder,
-                   const std::string& path) {
-    const platform::PathParts parts = platform::SplitPath(path);
-    if (parts.name != target.Name()) {
-        return false;
-    }
-    const platform::UniqueFd other = platform::OpenFolder(parts.folder);
-    const auto status = other ? platform::StatusOf(other.get()) : std::nullopt;
-    return status && status->id == folder;
+// Whether `other` names the entry of `target`, whose row is `row`: the same name found in the
+// same folder, however the path spells the way there ("d//x.exe", "./d/x.exe", a linked folder).
+// The cure went ahead only in the folder the scan found `row` in.
+bool NamesTheEntry(const CureTarget& target, const ResultRow& row, const ResultRow& other) {
+    return other.origin.folder == row.origin.folder &&
+           platform::SplitPath(other.path).name == target.Name();
 }
 
 // The row, and the other rows of the same entry (its path named twice, or spelled otherwise)
@@ -41,13 +36,9 @@ bool NamesTheEntry(const CureTarget& target, const platform::FileId& folder,
 void ReportWholeEntry(ScanRun& scan, const CureTarget& target, const RowRef& row,
                       CureOutcome outcome, std::string_view notice = {}) {
     scan.report->SetItemStatus(row, outcome, notice);
-    const auto folder = platform::StatusOf(target.FolderFd());
-    if (!folder) {
-        return;
-    }
     for (const RowRef& other : scan.InfectedRowsOf(row->id)) {
-        if (other != row && FindVirusByName(other->status.c_str()) >= 0 &&
-            NamesTheEntry(target, folder->id, other->path)) {
+        if (other != row && other->result.outcome == RowOutcome::Infected &&
+            NamesTheEntry(target, *row, *other)) {
             scan.report->SetItemStatus(other, outcome, {});
         }
     }
@@ -80,7 +71,8 @@ void ReportCuredInPlace(ScanRun& scan, const RowRef& row, std::string_view notic
 
 void DeleteIncurable(ScanRun& scan, const CureTarget& target, const RowRef& row) {
     const platform::RemoveResult removed =
-        scan.quarantine ? MoveIntoQuarantine(*scan.quarantine, target, row->path, row->status)
+        scan.quarantine ? MoveIntoQuarantine(*scan.quarantine, target, row->path,
+                                             g_virusNames[row->result.virus])
                         : target.Remove();
     switch (removed) {
         case platform::RemoveResult::Removed:

@@ -14,10 +14,6 @@
 
 namespace {
 
-// Statuses that name no infected file: a row not written yet (or no row), and the final ones.
-constexpr std::array<std::string_view, 5> kNothingToCure = {"", kStatusOk, kStatusAccessError,
-                                                            kStatusDeleted, kStatusCured};
-
 // Whether the folder of `path` holds the companion's OVL file: the same name
 // ending in "OVL", in any case of its ASCII letters.
 bool HasOvlBeside(const std::string& path) {
@@ -80,18 +76,14 @@ void OnDblclkResults(ScanRun& scan) {
     }
     // The request's own copies, whatever the worker goes on to add meanwhile.
     const std::string path = row->path;
-    const std::string status = row->status;
-    for (const std::string_view done : kNothingToCure) {
-        if (status == done) {
-            return;
-        }
-    }
-    const int virusIndex = FindVirusByName(status.c_str());
-    if (!scan.window->AskOkCancel(CureQuestion(scan, path, virusIndex), kCaptionMessage,
-                                  MessageIcon::Exclamation)) {
+    const RowResult result = row->result;
+    // Only a virus that has not been dealt with yet has a cure.
+    if (result.outcome != RowOutcome::Infected) {
         return;
     }
-    if (virusIndex < 0) {
+    const int virusIndex = result.virus;
+    if (!scan.window->AskOkCancel(CureQuestion(scan, path, virusIndex), kCaptionMessage,
+                                  MessageIcon::Exclamation)) {
         return;
     }
     CureFile(scan, path, virusIndex, row);

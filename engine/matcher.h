@@ -8,7 +8,7 @@
 #include <span>
 
 #include "engine/candidate_filter.h"
-#include "engine/scan_file.h"
+#include "engine/scan_result.h"
 #include "engine/signatures.h"
 
 namespace engine {

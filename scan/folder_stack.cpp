@@ -47,7 +47,7 @@ bool FolderStack::Next(platform::FolderEntry& entry) {
     if (top.find.FindNextFile(entry)) {
         return true;
     }
-    top.listingFailed = errno != 0;
+    top.listingError = errno;
     return false;
 }
 
@@ -123,7 +123,7 @@ void FolderStack::ReadAheadAndClose(Level& level) {
                 level.rest.push_back({std::string(entry.name), entry.type, entry.ino});
             }
         }
-        level.listingFailed = errno != 0;
+        level.listingError = errno;
         level.readAhead = true;
     }
     level.find.Close();
@@ -136,7 +136,7 @@ void FolderStack::Pop() {
         if (!Reopen(parent)) {
             Level& level = levels_[parent];
             level.nextRest = level.rest.size();
-            level.listingFailed = true;
+            level.listingError = errno != 0 ? errno : EIO;
         }
         lowestOpen_ = parent;
     }

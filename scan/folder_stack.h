@@ -34,9 +34,11 @@ class FolderStack {
     bool FollowsLinks() const { return followLinks_; }
 
     // The next entry of the innermost folder, valid until the next call of any member. False
-    // once it has no more, or when the rest of its entries could not be listed (ListingFailed).
+    // once it has no more, or when the rest of its entries could not be listed (ListingError).
     bool Next(platform::FolderEntry& entry);
-    bool ListingFailed() const { return levels_.back().listingFailed; }
+    // Why the rest of the innermost folder's entries could not be listed: an errno, 0 if they
+    // could.
+    int ListingError() const { return levels_.back().listingError; }
 
     enum class Enter {
         Entered,     // the folder is now the innermost one
@@ -50,7 +52,7 @@ class FolderStack {
     // system than the chosen folder when the walk keeps to one.
     Enter Push(std::string_view name, bool throughLink);
     // Leaves the innermost folder. If the folder above had been closed and cannot be opened
-    // again, its remaining entries are dropped and it reports ListingFailed().
+    // again, its remaining entries are dropped and it reports a ListingError().
     void Pop();
 
     // The innermost folder's handle and identity.
@@ -76,7 +78,7 @@ class FolderStack {
         bool readAhead = false;   // its entries come from `rest` now
         std::vector<StoredEntry> rest;
         std::size_t nextRest = 0;
-        bool listingFailed = false;
+        int listingError = 0;
         bool throughLink = false;
         bool entryInodesExact = false;
         platform::FileId id;

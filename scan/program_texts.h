@@ -10,6 +10,16 @@ inline constexpr const char* kStatusAccessError = "Ошибка доступа, 
 inline constexpr const char* kStatusCured = "Вылечен";
 inline constexpr const char* kStatusDeleted = "Неизлечим, удалён";
 
+// Why a file or folder could not be examined, in the window's tooltip of its status.
+inline constexpr const char* kReasonPermission = "Нет прав на чтение";
+inline constexpr const char* kReasonMissing = "Файла или папки нет";
+inline constexpr const char* kReasonNotRegular =
+    "Не обычный файл: устройство, канал или сокет не читаются";
+inline constexpr const char* kReasonChanged = "Файл заменён другим во время проверки";
+inline constexpr const char* kReasonIoError = "Ошибка чтения с носителя";
+inline constexpr const char* kReasonTooManyOpenFiles = "Слишком много открытых файлов";
+inline constexpr const char* kReasonOther = "Ошибка системы";
+
 inline constexpr const char* kCaptionMessage = "Сообщение";
 
 // Captions of the five counters, in the window beside their labels and on the command line
@@ -62,21 +72,6 @@ inline constexpr const char* kTextPeNoteMissing =
     "Вирус лежит за данными последней секции программы: похоже, прерванное лечение уже убрало "
     "его секцию, но записи этого лечения в конце файла нет";
 inline constexpr const char* kTextPeUnreadable = "Не удалось прочитать файл";
-
-// The status a row takes when its cure ends with `outcome`; null for Unchanged.
-constexpr const char* CureStatusText(CureOutcome outcome) {
-    switch (outcome) {
-        case CureOutcome::Cured:
-            return kStatusCured;
-        case CureOutcome::Deleted:
-            return kStatusDeleted;
-        case CureOutcome::AccessError:
-            return kStatusAccessError;
-        case CureOutcome::Unchanged:
-            break;
-    }
-    return nullptr;
-}
 
 // The Companion cure: why it left the infected file and its OVL file alone, and what did not go
 // as it should on the way to a restored program. The system's reason follows where there is one.

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/scan_result.h"
 #include "platform/file_id.h"
 #include "platform/file_stamp.h"
 
@@ -32,6 +33,29 @@ struct FileOrigin {
     std::uint32_t rootLength = 0;
 };
 
+// Where a row stands: what the scan found in its file, and what a cure made of it since.
+enum class RowOutcome : std::uint8_t {
+    Clean,     // "OK"
+    Infected,  // the virus's name
+    NotChecked,  // "Ошибка доступа, пропущен": the file or folder could not be examined
+    Cured,       // "Вылечен"
+    Deleted,     // "Неизлечим, удалён"
+    CureFailed,  // "Ошибка доступа, пропущен": a cure could not finish
+};
+
+// A row's state as a value; the front ends turn it into their text.
+struct RowResult {
+    RowOutcome outcome = RowOutcome::Clean;
+    int virus = -1;  // Infected, and the states a cure leaves: the virus the scan found
+    NotChecked why;  // NotChecked: the reason
+
+    static RowResult Infected(int virus) { return {RowOutcome::Infected, virus, {}}; }
+    static RowResult Unchecked(NotChecked why) { return {RowOutcome::NotChecked, -1, why}; }
+    // The row of a file's scan result.
+    static RowResult Of(const ScanResult& scan);
+    bool operator==(const RowResult&) const = default;
+};
+
 // One row of the results list. Rows are only ever appended, so `index` stays its position
 // until the list is emptied for the next scan.
 struct ResultRow {
@@ -39,17 +63,16 @@ struct ResultRow {
     std::string path;     // the file's full path, as the walk built it (the system's bytes)
     platform::FileId id;  // the file as the scan opened it
     FileOrigin origin;
-    std::string status;  // the status text (UTF-8)
+    RowResult result;
 };
 using RowRef = std::shared_ptr<ResultRow>;
 
 // Everything the scan sends for one examined file, carried over in one hop: progress position,
-// the new row with its status, the infected label (infected files only), the checked label;
+// the new row with its result, the infected label (infected files only), the checked label;
 // a window applies them in that order.
 struct FileUpdate {
     std::uint32_t progressPos = 0;
     RowRef row;
-    int result = 0;  // the scan's finding: a virus index, SCAN_CLEAN or SCAN_ACCESS_ERROR
     std::optional<std::uint32_t> infected;
     std::uint32_t checked = 0;
 };
@@ -61,6 +84,9 @@ enum class CureOutcome {
     AccessError,  // the cure could not finish: "Ошибка доступа, пропущен"
     Unchanged,    // the cure did nothing; the row keeps its status
 };
+
+// The state a row in state `before` takes when its cure ends with `outcome`.
+RowResult AfterCure(const RowResult& before, CureOutcome outcome);
 
 // What a scan and a cure report: the rows, the counters, the progress, the Check button and
 // the scan timer. The worker calls it from its own thread, the cures from the interface thread;

@@ -3,41 +3,26 @@
 #include <memory>
 #include <utility>
 
-#include "engine/scan_file.h"
-#include "engine/signatures.h"
-#include "scan/program_texts.h"
-
 namespace {
 
-const char* StatusText(int result) {
-    if (result == SCAN_ACCESS_ERROR) {
-        return kStatusAccessError;
-    }
-    if (result == SCAN_CLEAN) {
-        return kStatusOk;
-    }
-    return g_virusNames[result];
-}
-
-RowRef NewRow(const ScanRun& scan, std::string path, const char* status) {
+RowRef NewRow(const ScanRun& scan, std::string path, const RowResult& result) {
     auto row = std::make_shared<ResultRow>();
     row->index = scan.files + scan.folderRows;
     row->path = std::move(path);
-    row->status = status;
+    row->result = result;
     return row;
 }
 
 }  // namespace
 
-void ReportFile(ScanRun& scan, std::string path, int result, const platform::FileId& id,
-                const FileOrigin& origin) {
+void ReportFile(ScanRun& scan, std::string path, const ScanResult& result,
+                const platform::FileId& id, const FileOrigin& origin) {
     FileUpdate update;
     update.progressPos = scan.files;
-    update.row = NewRow(scan, std::move(path), StatusText(result));
+    update.row = NewRow(scan, std::move(path), RowResult::Of(result));
     update.row->id = id;
     update.row->origin = origin;
-    update.result = result;
-    if (result >= 0) {
+    if (update.row->result.outcome == RowOutcome::Infected) {
         update.infected = ++scan.infected;
         scan.AddInfectedRow(update.row);
     }
@@ -45,8 +30,8 @@ void ReportFile(ScanRun& scan, std::string path, int result, const platform::Fil
     scan.Report().AddFileResult(update);
 }
 
-void ReportUnlistableFolder(ScanRun& scan, std::string path) {
-    const RowRef row = NewRow(scan, std::move(path), kStatusAccessError);
+void ReportUnlistableFolder(ScanRun& scan, std::string path, const NotChecked& why) {
+    const RowRef row = NewRow(scan, std::move(path), RowResult::Unchecked(why));
     ++scan.folderRows;
     scan.Report().AddFolderResult(row);
 }

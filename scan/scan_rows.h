@@ -2,18 +2,19 @@
 
 #include <string>
 
+#include "engine/scan_result.h"
 #include "platform/file_id.h"
 #include "scan/scan_run.h"
 
 // The rows a scanning pass reports, each after the hold, with the counters it moves. Worker
 // thread only. Rows are appended: a row's index is the number of rows before it.
 
-// The row of one examined file with its scan result (a virus index, SCAN_CLEAN or
-// SCAN_ACCESS_ERROR): progress position, row, infected label (infected files only) and checked
-// label, in one update. `id` and `origin` say which file it was and how it was reached.
-void ReportFile(ScanRun& scan, std::string path, int result, const platform::FileId& id,
-                const FileOrigin& origin);
+// The row of one examined file with its scan result: progress position, row, infected label
+// (infected files only) and checked label, in one update. `id` and `origin` say which file it
+// was and how it was reached.
+void ReportFile(ScanRun& scan, std::string path, const ScanResult& result,
+                const platform::FileId& id, const FileOrigin& origin);
 
-// The row of a folder that could not be listed. It says what was not examined, so it moves
-// neither a counter nor the progress bar.
-void ReportUnlistableFolder(ScanRun& scan, std::string path);
+// The row of a folder that could not be listed, and why. It says what was not examined, so it
+// moves neither a counter nor the progress bar.
+void ReportUnlistableFolder(ScanRun& scan, std::string path, const NotChecked& why);

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "engine/scan_file.h"
 #include "platform/file_find.h"
 #include "platform/file_ops.h"
@@ -13,19 +15,27 @@ namespace {
 
 enum class TargetKind { Folder, UnlistableFolder, File, Other };
 
+struct Target {
+    TargetKind kind = TargetKind::Other;
+    NotChecked why;  // UnlistableFolder and Other: why it is not examined
+};
+
 // Links are followed: the user named the path, not what it leads to.
-TargetKind KindOf(const std::string& path, struct stat& info) {
+Target KindOf(const std::string& path, struct stat& info) {
     if (stat(path.c_str(), &info) != 0) {
-        return TargetKind::Other;
+        return {TargetKind::Other, NotChecked::FromErrno(errno)};
     }
     if (S_ISREG(info.st_mode)) {
-        return TargetKind::File;
+        return {TargetKind::File, {}};
     }
     if (!S_ISDIR(info.st_mode)) {
-        return TargetKind::Other;
+        return {TargetKind::Other, {NotCheckedReason::NotRegular}};
     }
     platform::FileFind probe;
-    return probe.FindFile(path) ? TargetKind::Folder : TargetKind::UnlistableFolder;
+    if (!probe.FindFile(path)) {
+        return {TargetKind::UnlistableFolder, NotChecked::FromErrno(errno)};
+    }
+    return {TargetKind::Folder, {}};
 }
 
 // A regular file named by the user, reached through its folder as a cure will reach it; the
@@ -34,15 +44,16 @@ void ScanNamedFile(ScanRun& scan, const std::string& path, const platform::FileI
     const platform::PathParts parts = platform::SplitPath(path);
     const platform::UniqueFd folder = platform::OpenFolder(parts.folder);
     const auto folderStatus = folder ? platform::StatusOf(folder.get()) : std::nullopt;
+    const int folderError = folderStatus ? 0 : errno;
     SeenFile seen;
     seen.id = id;
     seen.throughLink = true;
     platform::OpenedFile opened;
-    const int result = folderStatus ? ScanSeenFile(folder.get(), parts.name.c_str(), seen, &opened,
-                                                   &scan.scanning, &scan.helper)
-                                    : SCAN_ACCESS_ERROR;
+    const ScanResult result = folderStatus ? ScanSeenFile(folder.get(), parts.name.c_str(), seen,
+                                                          &opened, &scan.scanning, &scan.helper)
+                                           : ScanResult::Failed(NotChecked::FromErrno(folderError));
     // A read cut short by a stop is no finding about the file: it is not listed.
-    if (result == SCAN_ACCESS_ERROR && !scan.scanning.load()) {
+    if (result.Unchecked() && !scan.scanning.load()) {
         return;
     }
     FileOrigin origin;
@@ -60,19 +71,20 @@ void ScanTarget(ScanRun& scan, const std::string& path) {
         return;
     }
     struct stat info {};
-    switch (KindOf(path, info)) {
+    const Target target = KindOf(path, info);
+    switch (target.kind) {
         case TargetKind::Folder:
             ScanFolder(scan, path);
             break;
         case TargetKind::UnlistableFolder:
-            ReportUnlistableFolder(scan, path);
+            ReportUnlistableFolder(scan, path, target.why);
             break;
         case TargetKind::File:
             ScanNamedFile(scan, path, platform::FileIdOf(info));
             break;
         case TargetKind::Other:
             // Missing, or a device, FIFO or socket: never opened.
-            ReportFile(scan, path, SCAN_ACCESS_ERROR, {}, {});
+            ReportFile(scan, path, ScanResult::Failed(target.why), {}, {});
             break;
     }
 }

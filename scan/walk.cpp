@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 #include "engine/scan_file.h"
@@ -32,7 +33,13 @@ enum class Kind {
 struct Found {
     Kind kind = Kind::Other;
     SeenFile seen;
+    NotChecked whyOther{NotCheckedReason::NotRegular};  // Other: why it is never opened
 };
+
+// An entry that could not be looked at: a dangling link, or a failure of the system.
+Found NotLookedAt(int error) {
+    return {Kind::Other, {}, NotChecked::FromErrno(error)};
+}
 
 Found FromStatus(const struct stat& st, bool throughLink) {
     Found found;
@@ -53,7 +60,7 @@ Found Followed(const FolderStack& folders, const char* name) {
     }
     struct stat st {};
     if (fstatat(folders.Fd(), name, &st, 0) != 0) {
-        return {};
+        return NotLookedAt(errno);
     }
     return FromStatus(st, true);
 }
@@ -66,7 +73,7 @@ Found Classify(const FolderStack& folders, const platform::FolderEntry& entry) {
             return {Kind::Folder, {}};
         case DT_REG:
             if (folders.EntryInodesExact()) {
-                return {Kind::File, {{folders.Id().dev, entry.ino}, false, true}};
+                return {Kind::File, {{folders.Id().dev, entry.ino}, false}};
             }
             break;
         case DT_LNK:
@@ -79,7 +86,7 @@ Found Classify(const FolderStack& folders, const platform::FolderEntry& entry) {
     const std::string name(entry.name);
     struct stat st {};
     if (fstatat(folders.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return {};
+        return NotLookedAt(errno);
     }
     return S_ISLNK(st.st_mode) ? Followed(folders, name.c_str()) : FromStatus(st, false);
 }
@@ -110,8 +117,8 @@ void Walk(const ScanRun& scan, const std::string& folder, Pass& pass) {
             return;
         }
         if (!folders.Next(entry)) {
-            if (folders.ListingFailed()) {
-                pass.OnUnlistable(folders.Path());
+            if (const int error = folders.ListingError(); error != 0) {
+                pass.OnUnlistable(folders.Path(), NotChecked::FromErrno(error));
             }
             folders.Pop();
             continue;
@@ -131,7 +138,8 @@ void Walk(const ScanRun& scan, const std::string& folder, Pass& pass) {
             }
             if (folders.Push(entry.name, found.seen.throughLink) ==
                 FolderStack::Enter::Unlistable) {
-                pass.OnUnlistable(folders.PathOf(entry.name));
+                const NotChecked why = NotChecked::FromErrno(errno);
+                pass.OnUnlistable(folders.PathOf(entry.name), why);
             }
         } else if (found.kind != Kind::Skip && IsCandidate(entry.name)) {
             pass.OnCandidate(folders, entry, found);
@@ -145,7 +153,7 @@ struct CountingPass {
     void OnCandidate(const FolderStack&, const platform::FolderEntry&, const Found&) {
         ++scan.files;
     }
-    void OnUnlistable(const std::string&) {}
+    void OnUnlistable(const std::string&, const NotChecked&) {}
 };
 
 struct ScanningPass {
@@ -154,13 +162,13 @@ struct ScanningPass {
     void OnCandidate(const FolderStack& folders, const platform::FolderEntry& entry,
                      const Found& found) {
         platform::OpenedFile opened;
-        int result = SCAN_ACCESS_ERROR;
+        ScanResult result = ScanResult::Failed(found.whyOther);
         if (found.kind == Kind::File) {
             const std::string name(entry.name);
             result = ScanSeenFile(folders.Fd(), name.c_str(), found.seen, &opened, &scan.scanning,
                                   &scan.helper);
             // A read cut short by Stop is no finding about the file: it is not listed.
-            if (result == SCAN_ACCESS_ERROR && !scan.scanning.load()) {
+            if (result.Unchecked() && !scan.scanning.load()) {
                 return;
             }
         }
@@ -169,9 +177,9 @@ struct ScanningPass {
         ReportFile(scan, folders.PathOf(entry.name), result, opened.id, origin);
     }
 
-    void OnUnlistable(const std::string& path) {
+    void OnUnlistable(const std::string& path, const NotChecked& why) {
         if (scan.scanning.load()) {
-            ReportUnlistableFolder(scan, path);
+            ReportUnlistableFolder(scan, path, why);
         }
     }
 };

@@ -108,7 +108,7 @@ RowRef DialogScanWindow::GetSelectionMark() {
 void DialogScanWindow::SetItemStatus(const RowRef& row, CureOutcome outcome,
                                      std::string_view notice) {
     if (outcome != CureOutcome::Unchanged) {
-        Apply([&] { controls_.results.SetStatus(row, CureStatusText(outcome)); });
+        Apply([&] { controls_.results.SetResult(row, AfterCure(row->result, outcome)); });
     }
     if (!notice.empty()) {
         ShowNotice(notice);

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "scan/status_text.h"
+
 namespace {
 
 constexpr int kColumnCount = static_cast<int>(std::size(kResultsColumns));
@@ -19,7 +21,7 @@ int ResultsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
-    const bool text = role == Qt::DisplayRole || (role == Qt::ToolTipRole && index.column() == 0);
+    const bool text = role == Qt::DisplayRole || role == Qt::ToolTipRole;
     if (!text || !index.isValid() || index.row() >= announced_) {
         return {};
     }
@@ -33,7 +35,12 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
                    ? QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(path.toHtmlEscaped())
                    : path;
     }
-    return QString::fromStdString(row.status);
+    // A status says a file could not be examined; its tooltip says why.
+    if (role == Qt::ToolTipRole) {
+        const QString why = QString::fromStdString(ReasonText(row.result.why));
+        return why.isEmpty() ? QVariant() : QVariant(why);
+    }
+    return QString::fromUtf8(StatusText(row.result));
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -60,12 +67,12 @@ void ResultsModel::Clear() {
     endResetModel();
 }
 
-void ResultsModel::SetStatus(const RowRef& row, std::string_view status) {
-    row->status = std::string(status);
+void ResultsModel::SetResult(const RowRef& row, const RowResult& result) {
+    row->result = result;
     if (row->index < rows_.size() && rows_[row->index] == row &&
         static_cast<int>(row->index) < announced_) {
         const QModelIndex cell = index(static_cast<int>(row->index), 1);
-        emit dataChanged(cell, cell, {Qt::DisplayRole});
+        emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::ToolTipRole});
     }
 }
 

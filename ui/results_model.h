@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <string_view>
 #include <vector>
 
 #include "scan/scan_report.h"
@@ -27,8 +26,8 @@ class ResultsModel : public QAbstractTableModel {
 
     void Append(RowRef row);
     void Clear();
-    // Writes a new status into `row` and shows it, if the row is in the list.
-    void SetStatus(const RowRef& row, std::string_view status);
+    // Writes a new state into `row` and shows it, if the row is in the list.
+    void SetResult(const RowRef& row, const RowResult& result);
 
     // Every row held, also those that views have not heard of yet.
     std::size_t HeldRows() const { return rows_.size(); }

@@ -4,25 +4,28 @@
 #include <string_view>
 #include <tuple>
 
-#include "engine/signatures.h"
-#include "scan/program_texts.h"
+#include "scan/status_text.h"
 #include "ui/results_model.h"
 
 namespace {
 
 // Statuses sort by what they mean to the user: infected files first, then the files that could
 // not be read, then the ones dealt with, then the clean ones; alike statuses by their text.
-int StatusRank(const std::string& status) {
-    if (FindVirusByName(status.c_str()) >= 0) {
-        return 0;
+int StatusRank(RowOutcome outcome) {
+    switch (outcome) {
+        case RowOutcome::Infected:
+            return 0;
+        case RowOutcome::NotChecked:
+        case RowOutcome::CureFailed:
+            return 1;
+        case RowOutcome::Deleted:
+            return 2;
+        case RowOutcome::Cured:
+            return 3;
+        case RowOutcome::Clean:
+            break;
     }
-    const std::string_view ranked[] = {kStatusAccessError, kStatusDeleted, kStatusCured, kStatusOk};
-    for (std::size_t i = 0; i < std::size(ranked); ++i) {
-        if (status == ranked[i]) {
-            return static_cast<int>(i) + 1;
-        }
-    }
-    return static_cast<int>(std::size(ranked)) + 1;
+    return 4;
 }
 
 }  // namespace
@@ -101,7 +104,7 @@ QModelIndex ResultsOrder::mapFromSource(const QModelIndex& sourceIndex) const {
 ResultsOrder::SortKey ResultsOrder::KeyOf(std::uint32_t walk) const {
     const ResultRow& row = results_.Row(walk);
     return column_ == 0 ? SortKey{0, row.path, walk}
-                        : SortKey{StatusRank(row.status), row.status, walk};
+                        : SortKey{StatusRank(row.result.outcome), StatusText(row.result), walk};
 }
 
 bool ResultsOrder::Before(const SortKey& a, const SortKey& b) const {

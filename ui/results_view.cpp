@@ -13,6 +13,7 @@
 
 #include "engine/signatures.h"
 #include "scan/program_texts.h"
+#include "scan/status_text.h"
 #include "ui/results_model.h"
 #include "ui/results_order.h"
 
@@ -40,13 +41,10 @@ QByteArray ContainingFolder(const std::string& path) {
     return QByteArray(path.data(), static_cast<qsizetype>(std::max<std::size_t>(slash, 1)));
 }
 
-bool IsInfected(const std::string& status) {
-    return FindVirusByName(status.c_str()) >= 0;
-}
-
 // A row F3 stops at: a virus not dealt with yet, or a file or folder that could not be read.
-bool NeedsALook(const std::string& status) {
-    return status != kStatusOk && status != kStatusCured && status != kStatusDeleted;
+bool NeedsALook(const RowResult& result) {
+    return result.outcome != RowOutcome::Clean && result.outcome != RowOutcome::Cured &&
+           result.outcome != RowOutcome::Deleted;
 }
 
 // The quarantine entry, with the mnemonic no other entry of the menus takes.
@@ -141,7 +139,7 @@ bool ResultsView::SelectNextFlagged(bool forward) {
     for (int step = 1; step <= rows; ++step) {
         const int row = ((forward ? start + step : start - step) % rows + rows) % rows;
         const RowRef result = order_->RowAt(model()->index(row, 0));
-        if (result && NeedsALook(result->status)) {
+        if (result && NeedsALook(result->result)) {
             const QModelIndex index = model()->index(row, 0);
             selectionModel()->setCurrentIndex(
                 index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -166,7 +164,12 @@ void ResultsView::CopySelectedRows() {
         if (const RowRef row = order_->RowAt(index)) {
             text += QFile::decodeName(row->path.c_str());
             text += u'\t';
-            text += QString::fromStdString(row->status);
+            text += QString::fromUtf8(StatusText(row->result));
+            // Why it could not be examined, where that is the status.
+            if (const std::string why = ReasonText(row->result.why); !why.empty()) {
+                text += u'\t';
+                text += QString::fromStdString(why);
+            }
             text += u'\n';
         }
     }
@@ -252,7 +255,7 @@ void ResultsView::contextMenuEvent(QContextMenuEvent* event) {
 
     QMenu menu(this);
     QAction* cure = nullptr;
-    if (IsInfected(row->status)) {
+    if (row->result.outcome == RowOutcome::Infected) {
         cure = menu.addAction(QString::fromUtf8(kTextCure));
         menu.setDefaultAction(cure);
         menu.addSeparator();

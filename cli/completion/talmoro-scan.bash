@@ -30,7 +30,7 @@ _talmoro_scan() {
             ;;
     esac
     if [[ $cur == -* ]]; then
-        local options='-i --infected --no-summary -q --quiet -0 --null --json --line-buffered
+        local options='-i --infected --no-summary -q --quiet -0 --null --json --line-buffered --reasons
             --files-from= -L --follow-links -x --one-file-system --exclude-dir= --cure
             --quarantine-dir= --no-quarantine --quarantine --restore= --purge -h --help
             -V --version'

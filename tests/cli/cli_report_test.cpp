@@ -89,13 +89,13 @@ TEST(CliReportTest, EachCureOutcomeIsALineOrANoticeAndSetsTheExitStatus) {
         int exitStatus = -1;
         auto row = std::make_shared<ResultRow>();
         row->path = "/t/a.com";
-        row->status = "COM virus";
+        row->result = RowResult::Infected(0);
         {
             Captured stdoutFile(STDOUT_FILENO, dir.str() + "/out");
             Captured stderrFile(STDERR_FILENO, dir.str() + "/err");
             Console console(false);
             CliReport report(console, LineChoice{});
-            report.AddFileResult({0, row, 0, 1, 1});
+            report.AddFileResult({0, row, 1, 1});
             report.SetItemStatus(row, c.outcome, c.notice);
             ASSERT_TRUE(console.Finish());
             exitStatus = report.ExitStatus();
@@ -105,9 +105,7 @@ TEST(CliReportTest, EachCureOutcomeIsALineOrANoticeAndSetsTheExitStatus) {
         EXPECT_EQ(out, "/t/a.com\tCOM virus\n" + c.out);
         EXPECT_EQ(err, c.err);
         EXPECT_EQ(exitStatus, c.exitStatus);
-        EXPECT_EQ(row->status, c.outcome == CureOutcome::Unchanged
-                                   ? std::string("COM virus")
-                                   : std::string(CureStatusText(c.outcome)));
+        EXPECT_EQ(row->result, AfterCure(RowResult::Infected(0), c.outcome));
     }
 }
 
@@ -165,7 +163,7 @@ TEST(CliReportTest, NoticesOnATerminalShowTheNamesTheyHoldEscaped) {
         SCOPED_TRACE(c.what);
         auto row = std::make_shared<ResultRow>();
         row->path = "/t/" + c.name;
-        row->status = "COM virus";
+        row->result = RowResult::Infected(0);
         for (const bool terminal : {true, false}) {
             TempDir dir;
             std::string err;
@@ -197,8 +195,8 @@ TEST(CliReportTest, AFileThatCouldNotBeReadGivesExitStatusTwo) {
     CliReport report(console, LineChoice{});
     auto row = std::make_shared<ResultRow>();
     row->path = "/t/b.exe";
-    row->status = kStatusAccessError;
-    report.AddFileResult({0, row, SCAN_ACCESS_ERROR, std::nullopt, 1});
+    row->result = RowResult::Unchecked({NotCheckedReason::IoError, EIO});
+    report.AddFileResult({0, row, std::nullopt, 1});
     ASSERT_TRUE(console.Finish());
     EXPECT_EQ(report.ExitStatus(), 2);
     EXPECT_EQ(stdoutFile.Text(), "/t/b.exe\tОшибка доступа, пропущен\n");

@@ -136,8 +136,64 @@ TEST(CliTest, FolderThatCannotBeListedIsAnAccessErrorRow) {
         return around;
     }());
     EXPECT_EQ(json.out, R"({"version":1,"type":"folder","path":{"text":")" + closed +
-                            R"("},"status":"access_error","virus":null})" + "\n");
+                            R"("},"status":"access_error","virus":null,"reason":"permission",)"
+                            R"("error":"Permission denied"})" +
+                            "\n");
     EXPECT_EQ(json.status, 2);
+}
+
+// Why a file or folder could not be examined: a code for scripts and the system's message, in
+// JSON always, in a text line's third field with --reasons only.
+TEST(CliTest, WhatCouldNotBeReadSaysWhy) {
+    TempDir tree;
+    fs::permissions(tree.path(),
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    tree.Write("secret.exe", "clean");
+    fs::permissions(tree.path() / "secret.exe", fs::perms::owner_read);
+    ASSERT_EQ(mkfifo((tree.path() / "pipe.com").c_str(), 0644), 0);
+    fs::create_symlink("gone.exe", tree.path() / "dangling.exe");
+    const struct {
+        const char* name;
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {"secret.exe", "permission", "Permission denied"},
+        {"pipe.com", "not_regular", nullptr},
+        {"dangling.exe", "missing", "No such file or directory"},
+        {"missing.com", "missing", "No such file or directory"},
+    };
+    Surroundings asNobody;
+    asNobody.asNobody = true;
+    std::vector<std::string> paths = {"-L"};
+    for (const auto& c : cases) {
+        paths.push_back(tree.str() + "/" + c.name);
+    }
+    const auto withOptions = [&paths](std::vector<std::string> options) {
+        options.insert(options.end(), paths.begin(), paths.end());
+        return options;
+    };
+    const Outcome plain = RunScanner(withOptions({"--no-summary"}), asNobody);
+    const Outcome reasons = RunScanner(withOptions({"--no-summary", "--reasons"}), asNobody);
+    const Outcome json = RunScanner(withOptions({"--no-summary", "--json"}), asNobody);
+    std::string plainLines;
+    std::string reasonLines;
+    std::string jsonLines;
+    for (const auto& c : cases) {
+        const std::string path = tree.str() + "/" + c.name;
+        const std::string message = c.message != nullptr ? std::string(": ") + c.message : "";
+        plainLines += path + "\t" + kAccessError + "\n";
+        reasonLines += path + "\t" + kAccessError + "\t" + c.code + message + "\n";
+        jsonLines += R"({"version":1,"type":"file","path":{"text":")" + path +
+                     R"("},"status":"access_error","virus":null,"reason":")" + c.code +
+                     R"(","error":)" +
+                     (c.message != nullptr ? "\"" + std::string(c.message) + "\"" : "null") + "}\n";
+    }
+    EXPECT_EQ(plain.out, plainLines);
+    EXPECT_EQ(reasons.out, reasonLines);
+    EXPECT_EQ(json.out, jsonLines);
+    for (const Outcome* outcome : {&plain, &reasons, &json}) {
+        EXPECT_EQ(outcome->status, 2);
+    }
 }
 
 TEST(CliTest, CleanFilesAreListedWithOkAndStatusZero) {

@@ -3,6 +3,7 @@
 #include "samples/dos_samples.h"
 #include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
+#include "tests/support/row_status.h"
 
 namespace cure_testing {
 namespace {
@@ -21,7 +22,7 @@ TEST_P(ComCure, PutsTheSavedBytesBackAndCutsTheBody) {
     const Bytes host = samples::CleanProgram(c.hostSize);
     const std::string path = Write("GAME.COM", samples::InfectedCom(host, c.saved));
     const RowRef row = ScannedRow(path);
-    ASSERT_EQ(row->status, "COM virus");
+    ASSERT_EQ(StatusOf(*row), "COM virus");
 
     Cure(row);
 
@@ -58,7 +59,7 @@ TEST_F(ComCureTest, TooSmallForTheBodyChangesNothing) {
     bytes.pop_back();  // 732 bytes, the signature still inside
     const std::string path = Write("GAME.COM", bytes);
     const RowRef row = ScannedRow(path);
-    ASSERT_EQ(row->status, "COM virus");
+    ASSERT_EQ(StatusOf(*row), "COM virus");
 
     Cure(row);
 

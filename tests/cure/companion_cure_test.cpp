@@ -19,6 +19,7 @@
 #include "samples/dos_samples.h"
 #include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
+#include "tests/support/row_status.h"
 
 namespace cure_testing {
 namespace {
@@ -57,7 +58,7 @@ TEST_P(CompanionNames, PutsTheOvlProgramBack) {
     const std::string path = Write(GetParam().infected, pair.infected);
     const std::string ovl = Write(GetParam().ovl, pair.ovl);
     const RowRef row = ScannedRow(path);
-    ASSERT_EQ(row->status, "Companion");
+    ASSERT_EQ(StatusOf(*row), "Companion");
 
     Cure(row);
 
@@ -523,7 +524,7 @@ TEST_F(CompanionCure, FailureAfterTheRenameIsCuredWithANotice) {
 
         EXPECT_EQ(ReadFile(path), program);
         EXPECT_EQ(EntryExists(ovl), op == FileOp::Remove);
-        EXPECT_EQ(row->status, kStatusCured);
+        EXPECT_EQ(StatusOf(*row), kStatusCured);
         EXPECT_EQ(scan.cured, cured + 1);
         ExpectOneNotice(Notices(), why, EIO, before);
         platform::SetFileFaultForTesting(nullptr);
@@ -555,7 +556,7 @@ TEST_F(CompanionCure, CopyInProgressHasNoNameInTheFolder) {
         EXPECT_EQ(*shown, unnamed == 0 ? 2u : 3u);
         EXPECT_EQ(ReadFile(path), program);
         EXPECT_EQ(testing_support::Listing(folder.path()), std::vector<std::string>{"PROG.EXE"});
-        EXPECT_EQ(row->status, kStatusCured);
+        EXPECT_EQ(StatusOf(*row), kStatusCured);
         platform::SetFileFaultForTesting(nullptr);
     }
 }

@@ -13,6 +13,7 @@
 #include "samples/sample_bytes.h"
 #include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
+#include "tests/support/row_status.h"
 #include "tests/support/stored_zip.h"
 
 namespace cure_testing {
@@ -46,7 +47,7 @@ class ContainerTest : public CureTest {
     void ExpectLeftAlone(const std::string& name, const Bytes& bytes, const std::string& why) {
         const std::string path = Write(name, bytes);
         const RowRef row = ScannedRow(path);
-        const std::string virus = row->status;
+        const std::string virus = StatusOf(*row);
         ASSERT_GE(FindVirusByName(virus.c_str()), 0) << name;
 
         Cure(row);
@@ -139,7 +140,7 @@ class NotContained : public CureTest, public ::testing::WithParamInterface<NotCo
 TEST_P(NotContained, IsCuredAsAProgram) {
     const std::string path = Write("GAME.EXE", GetParam().bytes());
     const RowRef row = ScannedRow(path);
-    ASSERT_EQ(row->status, "Overwrite 2");
+    ASSERT_EQ(StatusOf(*row), "Overwrite 2");
 
     Cure(row);
 

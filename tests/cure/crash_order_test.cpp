@@ -15,6 +15,7 @@
 #include "samples/pe_samples.h"
 #include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
+#include "tests/support/row_status.h"
 
 namespace cure_testing {
 namespace {
@@ -39,7 +40,7 @@ class CutShortCure : public CureTest {
         platform::SetFileFaultForTesting(nullptr);
         // A cure cut short says "Вылечен" only once the program is in place (a companion's
         // OVL file may then still be there).
-        if (changes < INT_MAX && row->status == kStatusCured) {
+        if (changes < INT_MAX && StatusOf(*row) == kStatusCured) {
             EXPECT_EQ(ScanFile(path), SCAN_CLEAN) << "cut after " << changes;
         }
         return *changed;
@@ -83,7 +84,7 @@ TEST_P(CrashOrder, CutAfterAnyChangeTheNextCureEndsAsOneCureDoes) {
             ASSERT_EQ(now, virus);
             const RowRef again = ScannedRow(path);
             Cure(again);
-            EXPECT_EQ(again->status, kStatusCured);
+            EXPECT_EQ(StatusOf(*again), kStatusCured);
         }
         EXPECT_EQ(ReadFile(path), cured);
         if (GetParam().ovl) {
@@ -148,17 +149,17 @@ TEST_P(DamagedPeNote, NeverHasTheNextCureCutElsewhere) {
             damaged[flipAt] ^= static_cast<std::uint8_t>(1 << bit);
             const std::string path = Write(folder + "/BIT" + std::to_string(bit) + ".EXE", damaged);
             const RowRef row = ScannedRow(path);
-            ASSERT_EQ(row->status, "Windows 9x-virus");
+            ASSERT_EQ(StatusOf(*row), "Windows 9x-virus");
 
             Cure(row);
 
             const Bytes after = ReadFile(path);
             if (after == cured) {
-                EXPECT_EQ(row->status, kStatusCured);
+                EXPECT_EQ(StatusOf(*row), kStatusCured);
                 continue;
             }
             EXPECT_EQ(after, damaged) << "cut after " << cut << ", bit " << bit;
-            EXPECT_EQ(row->status, "Windows 9x-virus");
+            EXPECT_EQ(StatusOf(*row), "Windows 9x-virus");
             const std::vector<std::string> notices = Notices();
             ASSERT_FALSE(notices.empty()) << "cut after " << cut << ", bit " << bit;
             EXPECT_EQ(notices.back(), std::string(kTextPeNoteDamaged) + kTextCureCancelled + path);

@@ -10,6 +10,7 @@
 #include "engine/signatures.h"
 #include "scan/program_texts.h"
 #include "scan/scan_target.h"
+#include "tests/support/row_status.h"
 
 namespace cure_testing {
 
@@ -44,14 +45,13 @@ RowRef CureTest::ScannedRow(const std::string& path) {
 }
 
 void CureTest::Cure(const RowRef& row) {
-    const int virusIndex = FindVirusByName(row->status.c_str());
-    ASSERT_GE(virusIndex, 0) << row->status;
-    CureFile(scan, row->path, virusIndex, row);
+    ASSERT_EQ(row->result.outcome, RowOutcome::Infected) << StatusOf(*row);
+    CureFile(scan, row->path, row->result.virus, row);
 }
 
 void CureTest::ExpectOutcome(const RowRef& row, const std::string& status, std::uint32_t cured,
                              std::uint32_t deleted) const {
-    EXPECT_EQ(row->status, status);
+    EXPECT_EQ(StatusOf(*row), status);
     EXPECT_EQ(scan.cured.load(), cured);
     EXPECT_EQ(scan.deleted.load(), deleted);
     EXPECT_EQ(window.Label(IDC_CURED), std::to_string(cured));

@@ -16,6 +16,7 @@
 #include "scan/scan_run.h"
 #include "scan/walk.h"
 #include "tests/cure/cure_fixture.h"
+#include "tests/support/row_status.h"
 
 namespace cure_testing {
 namespace {
@@ -77,7 +78,7 @@ class EachVirus : public CureTest, public ::testing::WithParamInterface<Infected
 TEST_P(EachVirus, FileReplacedByAnotherFileIsLeftAlone) {
     const std::string path = WriteInfected("d");
     const RowRef row = ScannedRow(path);
-    ASSERT_EQ(row->status, GetParam().virus);
+    ASSERT_EQ(StatusOf(*row), GetParam().virus);
     // The same bytes, but another file (saved beside it and renamed over it, so that it cannot
     // reuse the inode): a cure must not touch what the scan never saw.
     std::filesystem::rename(Write("d/new.tmp", GetParam().bytes()), path);
@@ -259,7 +260,7 @@ TEST_P(EachVirus, SecondRowOfTheSameFile) {
     Cure(first);
 
     const bool deleted = GetParam().deletes;
-    EXPECT_EQ(second->status, deleted ? kStatusDeleted : kStatusCured);
+    EXPECT_EQ(StatusOf(*second), deleted ? kStatusDeleted : kStatusCured);
     ExpectOutcome(first, deleted ? kStatusDeleted : kStatusCured, deleted ? 0 : 1, deleted ? 1 : 0);
     EXPECT_TRUE(Notices().empty());
 }

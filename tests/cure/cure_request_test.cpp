@@ -6,6 +6,7 @@
 #include "scan/program_texts.h"
 #include "scan/scan_run.h"
 #include "tests/cure/cure_fixture.h"
+#include "tests/support/row_status.h"
 
 namespace cure_testing {
 namespace {
@@ -22,7 +23,7 @@ class CureRequest : public CureTest {
     // An infected COM program, appended to the list.
     RowRef InfectedRow() {
         const RowRef row = ScannedRow(Write("GAME.COM", infected));
-        EXPECT_EQ(row->status, "COM virus");
+        EXPECT_EQ(StatusOf(*row), "COM virus");
         return row;
     }
     std::vector<std::string> CallsSince(std::size_t from) const {
@@ -34,24 +35,26 @@ class CureRequest : public CureTest {
     const Bytes infected = samples::InfectedCom(host);
 };
 
-class FinalStatus : public CureRequest, public ::testing::WithParamInterface<const char*> {};
+class FinalStatus : public CureRequest, public ::testing::WithParamInterface<RowResult> {};
 
 TEST_P(FinalStatus, EndsTheRequestWithoutAQuestion) {
     const RowRef row = InfectedRow();
-    row->status = GetParam();
+    row->result = GetParam();
     window.MarkRow(row->index);
     const std::size_t before = window.Calls().size();
 
     OnDblclkResults(scan);
 
     EXPECT_TRUE(CallsSince(before).empty());
-    EXPECT_EQ(row->status, GetParam());
+    EXPECT_EQ(row->result, GetParam());
     EXPECT_EQ(ReadFile(row->path), infected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, FinalStatus,
-                         ::testing::Values("", kStatusOk, kStatusAccessError, kStatusDeleted,
-                                           kStatusCured));
+                         ::testing::Values(RowResult{}, RowResult::Unchecked({}),
+                                           RowResult{RowOutcome::CureFailed, 0, {}},
+                                           RowResult{RowOutcome::Deleted, 0, {}},
+                                           RowResult{RowOutcome::Cured, 0, {}}));
 
 TEST_F(CureRequest, NoMarkedRowAsksNothing) {
     const RowRef row = InfectedRow();
@@ -97,7 +100,7 @@ TEST_P(QuestionOutcome, SaysWhatOkDoes) {
         Write(folder + c.besideIt, host);
     }
     const RowRef row = ScannedRow(Write(folder + c.name, infected));
-    row->status = c.virus;
+    row->result = ResultShownAs(c.virus);
     window.MarkRow(row->index);
     for (const bool withQuarantine : {true, false}) {
         SCOPED_TRACE(withQuarantine);
@@ -154,18 +157,6 @@ TEST_F(CureRequest, OkCuresTheMarkedRowsFile) {
     EXPECT_EQ(window.Calls().size(), before + 3);
 }
 
-TEST_F(CureRequest, UnknownStatusEndsAfterOk) {
-    const RowRef row = InfectedRow();
-    row->status = "COM Virus";
-    window.MarkRow(row->index);
-    const std::size_t before = window.Calls().size();
-
-    OnDblclkResults(scan);
-
-    EXPECT_EQ(CallsSince(before), std::vector<std::string>{Question(row->path)});
-    EXPECT_EQ(ReadFile(row->path), infected);
-}
-
 TEST_F(CureRequest, KeepsToTheRowAskedAboutWhileTheScanGoesOn) {
     const RowRef row = InfectedRow();
     window.MarkRow(row->index);
@@ -178,10 +169,10 @@ TEST_F(CureRequest, KeepsToTheRowAskedAboutWhileTheScanGoesOn) {
 
     OnDblclkResults(scan);
 
-    EXPECT_EQ(row->status, kStatusCured);
+    EXPECT_EQ(StatusOf(*row), kStatusCured);
     EXPECT_EQ(ReadFile(row->path), host);
     ASSERT_NE(later, nullptr);
-    EXPECT_EQ(later->status, "COM virus");
+    EXPECT_EQ(StatusOf(*later), "COM virus");
     EXPECT_EQ(ReadFile(later->path), infected);
 }
 

@@ -5,6 +5,7 @@
 #include "samples/dos_samples.h"
 #include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
+#include "tests/support/row_status.h"
 
 namespace cure_testing {
 namespace {
@@ -23,7 +24,7 @@ TEST_P(IncurableFile, IsDeleted) {
     const IncurableCase& c = GetParam();
     const std::string path = Write(c.file, c.bytes);
     const RowRef row = ScannedRow(path);
-    ASSERT_EQ(row->status, c.virus);
+    ASSERT_EQ(StatusOf(*row), c.virus);
 
     Cure(row);
 
@@ -104,7 +105,7 @@ TEST_F(IncurableTest, DeletionsAddUpAcrossRows) {
     Cure(second);
 
     ExpectOutcome(second, kStatusDeleted, 0, 2);
-    EXPECT_EQ(first->status, kStatusDeleted);
+    EXPECT_EQ(StatusOf(*first), kStatusDeleted);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "scan/program_texts.h"
 #include "scan/scan_run.h"
 #include "tests/cure/cure_fixture.h"
+#include "tests/support/row_status.h"
 
 namespace cure_testing {
 namespace {
@@ -57,7 +58,7 @@ TEST_P(CureFailure, BeforeTheCutKeepsTheVirusNameAndALaterCureFinishes) {
     window.SetDlgItemInt(IDC_CURED, 0);
     const std::string path = Write(kind->file, kind->make());
     const RowRef row = ScannedRow(path);
-    ASSERT_EQ(row->status, kind->virus);
+    ASSERT_EQ(StatusOf(*row), kind->virus);
     platform::SetFileFaultForTesting(FailNth(failure.op, failure.nth));
 
     Cure(row);

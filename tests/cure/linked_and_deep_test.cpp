@@ -12,6 +12,7 @@
 #include "samples/dos_samples.h"
 #include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
+#include "tests/support/row_status.h"
 
 namespace cure_testing {
 namespace {
@@ -36,9 +37,9 @@ TEST_F(LinkedFile, CuredInPlaceUnderEveryRow) {
 
     EXPECT_EQ(ReadFile(first), host);
     EXPECT_EQ(ReadFile(outside), host);
-    EXPECT_EQ(firstRow->status, kStatusCured);
+    EXPECT_EQ(StatusOf(*firstRow), kStatusCured);
     ExpectOutcome(secondRow, kStatusCured, 1, 0);
-    EXPECT_EQ(clean->status, kStatusOk);
+    EXPECT_EQ(StatusOf(*clean), kStatusOk);
 }
 
 // Folders opened one within the other, each name short, to a depth that no one path reaches.
@@ -97,9 +98,9 @@ TEST_F(DeepFile, CuresLikeAnyOther) {
     DeepTree deep(tree.str());
     const Bytes host = samples::CleanProgram(900);
     const RowRef row = deep.Write("GAME.COM", samples::InfectedCom(host));
-    row->status = "COM virus";
+    row->result = RowResult::Infected(0);
     ASSERT_GT(row->path.size(), static_cast<std::size_t>(PATH_MAX));
-    window.AddFileResult({0, row, 0, std::nullopt, 1});
+    window.AddFileResult({0, row, std::nullopt, 1});
     scan.AddInfectedRow(row);
 
     Cure(row);

@@ -2,6 +2,7 @@
 #include "samples/dos_samples.h"
 #include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
+#include "tests/support/row_status.h"
 
 namespace cure_testing {
 namespace {
@@ -24,7 +25,7 @@ TEST_P(ParasiticPages, RestoresTheProgramWithItsPageCounts) {
               Bytes(program.begin(), program.begin() + 24));
     const std::string path = Write("SETUP.EXE", infected);
     const RowRef row = ScannedRow(path);
-    ASSERT_EQ(row->status, "Parasitic");
+    ASSERT_EQ(StatusOf(*row), "Parasitic");
 
     Cure(row);
 

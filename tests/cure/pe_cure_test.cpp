@@ -10,6 +10,7 @@
 #include "scan/program_texts.h"
 #include "scan/scan_run.h"
 #include "tests/cure/cure_fixture.h"
+#include "tests/support/row_status.h"
 
 namespace cure_testing {
 namespace {
@@ -29,7 +30,7 @@ TEST_F(PeCure, FourSectionsAt128) {
     ASSERT_EQ(GetLe32(infected, 504), 0x1000u);
     const std::string path = Write("viewer.exe", infected);
     const RowRef row = ScannedRow(path);
-    ASSERT_EQ(row->status, "Windows 9x-virus");
+    ASSERT_EQ(StatusOf(*row), "Windows 9x-virus");
 
     Cure(row);
 
@@ -100,7 +101,7 @@ TEST_P(PeOutsidePrecondition, IsLeftUnchanged) {
     GetParam().spoil(sample.bytes, sample.lastRawData);
     const std::string path = Write("odd.exe", sample.bytes);
     const RowRef row = ScannedRow(path);
-    ASSERT_EQ(row->status, "Windows 9x-virus");
+    ASSERT_EQ(StatusOf(*row), "Windows 9x-virus");
 
     Cure(row);
 
@@ -263,7 +264,7 @@ TEST_P(PeNoteAtTheEnd, IsUsedOnlyWhenItAgreesWithTheHeaders) {
     file.insert(file.end(), noteBytes.begin(), noteBytes.end());
     const std::string path = Write("noted.exe", file);
     const RowRef row = ScannedRow(path);
-    ASSERT_EQ(row->status, "Windows 9x-virus");
+    ASSERT_EQ(StatusOf(*row), "Windows 9x-virus");
 
     Cure(row);
 
@@ -328,11 +329,11 @@ TEST_F(PeCure, FailedReadBeforeTheFirstWriteChangesNothing) {
         Cure(row);
 
         platform::SetFileFaultForTesting(nullptr);
-        if (row->status == kStatusCured) {
+        if (StatusOf(*row) == kStatusCured) {
             break;
         }
         EXPECT_EQ(ReadFile(path), sample.bytes) << nth;
-        EXPECT_EQ(row->status, "Windows 9x-virus") << nth;
+        EXPECT_EQ(StatusOf(*row), "Windows 9x-virus") << nth;
         ASSERT_EQ(Notices().size(), before + 1) << nth;
         const std::string tail = std::string(": ") + std::strerror(EIO) + kTextCureCancelled + path;
         const std::string notice = Notices().back();

@@ -10,6 +10,7 @@
 #include "samples/sample_bytes.h"
 #include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
+#include "tests/support/row_status.h"
 
 namespace cure_testing {
 namespace {
@@ -75,7 +76,7 @@ TEST_P(SignaturePosition, DecidesWhetherTheCureActs) {
     }
     const std::string path = Write(kind->file, infected.bytes);
     const RowRef row = ScannedRow(path);
-    ASSERT_EQ(row->status, g_virusNames[kind->virus]);
+    ASSERT_EQ(StatusOf(*row), g_virusNames[kind->virus]);
 
     Cure(row);
 

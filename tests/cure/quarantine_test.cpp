@@ -15,6 +15,7 @@
 #include "samples/dos_samples.h"
 #include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
+#include "tests/support/row_status.h"
 
 namespace cure_testing {
 namespace {
@@ -95,7 +96,7 @@ TEST_P(QuarantinedEnding, MovesTheFileWithItsRecordAndCountsItDeleted) {
     const EndingCase& c = GetParam();
     const std::string path = Write(c.file, c.bytes);
     const RowRef row = ScannedRow(path);
-    ASSERT_EQ(row->status, c.virus);
+    ASSERT_EQ(StatusOf(*row), c.virus);
 
     Cure(row);
 

@@ -10,6 +10,7 @@
 #include "samples/dos_samples.h"
 #include "scan/program_texts.h"
 #include "tests/cure/cure_fixture.h"
+#include "tests/support/row_status.h"
 
 namespace cure_testing {
 namespace {
@@ -29,7 +30,7 @@ class RepeatedPath : public CureTest, public ::testing::WithParamInterface<Spell
         const RowRef first = ScannedRow(path);
         const RowRef second = ScannedRow(tree.str() + GetParam().folder + file);
         EXPECT_EQ(first->id, second->id);
-        EXPECT_EQ(second->status, first->status);
+        EXPECT_EQ(StatusOf(*second), StatusOf(*first));
         return {first, second};
     }
 };
@@ -41,7 +42,7 @@ TEST_P(RepeatedPath, DeletionShowsInEveryRowAndCountsOnce) {
 
     EXPECT_FALSE(EntryExists(first->path));
     ExpectOutcome(first, kStatusDeleted, 0, 1);
-    EXPECT_EQ(second->status, kStatusDeleted);
+    EXPECT_EQ(StatusOf(*second), kStatusDeleted);
     EXPECT_TRUE(Notices().empty());
 }
 
@@ -55,7 +56,7 @@ TEST_P(RepeatedPath, CompanionRestoreShowsInEveryRowAndCountsOnce) {
 
     EXPECT_EQ(ReadFile(first->path), program);
     ExpectOutcome(second, kStatusCured, 1, 0);
-    EXPECT_EQ(first->status, kStatusCured);
+    EXPECT_EQ(StatusOf(*first), kStatusCured);
     EXPECT_TRUE(Notices().empty());
 }
 
@@ -68,7 +69,7 @@ TEST_P(RepeatedPath, FailedRemovalShowsInEveryRow) {
 
     EXPECT_EQ(ReadFile(first->path), bytes);
     ExpectOutcome(first, kStatusAccessError, 0, 0);
-    EXPECT_EQ(second->status, kStatusAccessError);
+    EXPECT_EQ(StatusOf(*second), kStatusAccessError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, RepeatedPath,
@@ -104,8 +105,8 @@ TEST_F(OtherName, OfTheFileKeepsItsVirusAfterADeletionOrARestore) {
 
         Cure(cured);
 
-        EXPECT_EQ(cured->status, c.status);
-        EXPECT_EQ(kept->status, c.virus);
+        EXPECT_EQ(StatusOf(*cured), c.status);
+        EXPECT_EQ(StatusOf(*kept), c.virus);
         EXPECT_EQ(ReadFile(other), c.bytes);
     }
     EXPECT_EQ(scan.cured.load(), 1u);

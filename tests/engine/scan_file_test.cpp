@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -97,14 +100,15 @@ TEST_F(ScanFileTest, ScanFileAtFollowsLinksToRegularFilesAndReportsTheirIdentity
     ASSERT_EQ(stat(target.c_str(), &st), 0);
 
     platform::OpenedFile opened;
-    EXPECT_EQ(ScanFileAt(folder, "link.com", &opened), 3);
+    EXPECT_EQ(ScanFileAt(folder, "link.com", &opened).found, 3);
     EXPECT_EQ(opened.id, platform::FileIdOf(st));
     EXPECT_EQ(opened.stamp.size, st.st_size);
     EXPECT_EQ(opened.stamp.modifiedNs, st.st_mtim.tv_sec * 1'000'000'000 + st.st_mtim.tv_nsec);
 
     const platform::FileId untouched{7, 9};
     opened.id = untouched;
-    EXPECT_EQ(ScanFileAt(folder, "missing.com", &opened), SCAN_ACCESS_ERROR);
+    EXPECT_EQ(ScanFileAt(folder, "missing.com", &opened).why,
+              (NotChecked{NotCheckedReason::Missing, ENOENT}));
     EXPECT_EQ(opened.id, untouched);
     close(folder);
 }
@@ -123,9 +127,9 @@ TEST_F(ScanFileTest, StoppedScanStopsReadingAndCountsAsAccessError) {
     const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
     std::atomic<bool> running{true};
-    EXPECT_EQ(ScanSeenFile(folder, "prog.exe", seen, nullptr, &running), 4);
+    EXPECT_EQ(ScanSeenFile(folder, "prog.exe", seen, nullptr, &running).found, 4);
     running = false;
-    EXPECT_EQ(ScanSeenFile(folder, "prog.exe", seen, nullptr, &running), SCAN_ACCESS_ERROR);
+    EXPECT_TRUE(ScanSeenFile(folder, "prog.exe", seen, nullptr, &running).Unchecked());
     close(folder);
 }
 
@@ -150,47 +154,96 @@ TEST_F(ScanFileTest, LargeFileMatchedBesideAHelperGivesTheSameAnswers) {
         SCOPED_TRACE(c.name);
         const SeenFile seen{IdOf(dir.Write(c.name, c.bytes))};
         std::atomic<bool> running{true};
-        EXPECT_EQ(ScanSeenFile(folder, c.name, seen, nullptr, &running, &helper), c.expected);
-        EXPECT_EQ(ScanSeenFile(folder, c.name, seen, nullptr, &running, nullptr), c.expected);
+        EXPECT_EQ(ScanSeenFile(folder, c.name, seen, nullptr, &running, &helper).found, c.expected);
+        EXPECT_EQ(ScanSeenFile(folder, c.name, seen, nullptr, &running, nullptr).found, c.expected);
         running = false;
-        EXPECT_EQ(ScanSeenFile(folder, c.name, seen, nullptr, &running, &helper),
-                  SCAN_ACCESS_ERROR);
+        EXPECT_TRUE(ScanSeenFile(folder, c.name, seen, nullptr, &running, &helper).Unchecked());
     }
     close(folder);
 }
 
 // Only the file that was seen is read: another one in its place, a link where none was seen,
 // or something that is no regular file gives the access error.
-TEST_F(ScanFileTest, ScanSeenFileReadsOnlyTheRegularFileThatWasSeen) {
+// The file opened is matched when the entry's name leads to it now, whatever the listing saw
+// there: another file may have taken the name by a rename since (a safe save, a sync). An entry
+// that has become a link, or anything but a regular file, is not opened, and says why.
+TEST_F(ScanFileTest, ScanSeenFileReadsTheRegularFileTheNameLeadsTo) {
     const fs::path real = dir.Write("real.com", WithSignature(100, 3, 40));
     const fs::path other = dir.Write("other.com", WithSignature(100, 3, 40));
     fs::create_symlink("real.com", dir.path() / "link.com");
     ASSERT_EQ(mkfifo((dir.path() / "pipe.com").c_str(), 0600), 0);
     const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
+    const ScanResult changed = ScanResult::Failed(NotCheckedReason::Changed);
     const struct {
+        const char* what;
         const char* name;
         SeenFile seen;
-        int expected;
+        ScanResult expected;
     } cases[] = {
-        {"real.com", {IdOf(real)}, 3},
-        {"real.com", {IdOf(other)}, SCAN_ACCESS_ERROR},
-        {"link.com", {IdOf(real), true}, 3},
-        {"link.com", {IdOf(real), false}, SCAN_ACCESS_ERROR},
-        {"pipe.com", {IdOf(dir.path() / "pipe.com")}, SCAN_ACCESS_ERROR},
-        // From a folder entry: the inode on the folder's device.
-        {"real.com", {IdOf(real), false, true}, 3},
-        {"real.com", {{IdOf(real).dev, IdOf(other).ino}, false, true}, SCAN_ACCESS_ERROR},
+        {"as listed", "real.com", {IdOf(real)}, {3, {}}},
+        {"another file listed there", "real.com", {IdOf(other)}, {3, {}}},
+        {"an inode the listing named", "real.com", {{IdOf(real).dev, IdOf(other).ino}}, {3, {}}},
+        {"a link followed", "link.com", {IdOf(real), true}, {3, {}}},
+        {"now a link", "link.com", {IdOf(real), false}, changed},
+        {"a FIFO",
+         "pipe.com",
+         {IdOf(dir.path() / "pipe.com")},
+         ScanResult::Failed(NotCheckedReason::NotRegular)},
     };
     const std::size_t descriptors = OpenDescriptorCount();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.what);
         platform::OpenedFile opened;
-        EXPECT_EQ(ScanSeenFile(folder, c.name, c.seen, &opened), c.expected);
-        EXPECT_EQ(opened.id, c.expected == 3 ? IdOf(real) : platform::FileId{});
+        const ScanResult result = ScanSeenFile(folder, c.name, c.seen, &opened);
+        EXPECT_EQ(result.found, c.expected.found);
+        EXPECT_EQ(result.why, c.expected.why);
+        EXPECT_EQ(opened.id, c.expected.found == 3 ? IdOf(real) : platform::FileId{});
     }
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
     close(folder);
+}
+
+// rsync, sync clients and editors replace a file by renaming a new one over it: the file listed
+// is gone by the time it is opened, and the one now under its name is scanned instead.
+TEST_F(ScanFileTest, FileReplacedByARenameAfterItsListingIsScanned) {
+    const fs::path file = dir.Write("game.exe", Bytes(300, 0x90));
+    const SeenFile listed{IdOf(file)};
+    const fs::path replacement = dir.Write("game.exe.part", WithSignature(300, 2, 50));
+    const platform::FileId replacementId = IdOf(replacement);
+    fs::rename(replacement, file);
+    const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+
+    platform::OpenedFile opened;
+    EXPECT_EQ(ScanSeenFile(folder, "game.exe", listed, &opened).found, 2);
+    EXPECT_EQ(opened.id, replacementId);
+    close(folder);
+}
+
+// Why a file could not be opened: as the system said, in the kinds a user can act on.
+TEST_F(ScanFileTest, AFileThatCannotBeOpenedSaysWhy) {
+    fs::permissions(dir.Write("game.com", WithSignature(100, 1, 10)), fs::perms::owner_read);
+    const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As another user, and then with no descriptor left to open it with.
+        const bool denied =
+            setgid(65534) == 0 && setuid(65534) == 0 &&
+            ScanFileAt(folder, "game.com", nullptr).why.reason == NotCheckedReason::Permission;
+        const rlimit none{0, 0};
+        const bool exhausted = setrlimit(RLIMIT_NOFILE, &none) == 0 &&
+                               ScanFileAt(folder, "game.com", nullptr).why ==
+                                   NotChecked{NotCheckedReason::TooManyOpenFiles, EMFILE};
+        _exit((denied ? 0 : 1) | (exhausted ? 0 : 2));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(folder);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: permission not told, 2: descriptors not told";
 }
 
 // A writer extends the file as soon as the scan has begun to read it, with a signature in

@@ -30,6 +30,7 @@
 #include "scan/scan_state.h"
 #include "scan/walk.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/row_status.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -97,7 +98,7 @@ void Link(const std::string& target, const fs::path& link) {
 std::vector<std::string> RowLines(const RecordingWindow& window) {
     std::vector<std::string> lines;
     for (const RowRef& row : window.Rows()) {
-        lines.push_back(std::to_string(row->index) + " " + row->path + " " + row->status);
+        lines.push_back(std::to_string(row->index) + " " + row->path + " " + StatusOf(*row));
     }
     return lines;
 }
@@ -259,7 +260,7 @@ TEST_F(WalkTest, RowKeepsTheIdentityOfTheFileAsOpened) {
         } else if (row->path == Path("sub/link.exe")) {
             EXPECT_EQ(row->id, IdOf(target));
         } else {
-            EXPECT_EQ(row->status, kAccessError);
+            EXPECT_EQ(StatusOf(*row), kAccessError);
             EXPECT_EQ(row->id, platform::FileId{});
         }
     }
@@ -527,7 +528,7 @@ TEST_F(WalkTest, UnlistableSubfolderGetsAFolderRowAndTheWalkGoesOn) {
         own.MarkRow(1);
         OnDblclkResults(scan);
         EXPECT_EQ(own.Calls().size(), expected.size()) << own.Calls().back();
-        EXPECT_EQ(own.Rows()[1]->status, kAccessError);
+        EXPECT_EQ(StatusOf(*own.Rows()[1]), kAccessError);
     }
 }
 
@@ -734,7 +735,7 @@ TEST(DeepTreeTest, LevelsReachedThroughLinksAreFoundAgainOnTheWayUp) {
     std::sort(want.begin(), want.end());
     EXPECT_EQ(paths, want);
     for (const RowRef& row : window.Rows()) {
-        EXPECT_EQ(row->status, "OK") << row->path;
+        EXPECT_EQ(StatusOf(*row), "OK") << row->path;
     }
 }
 
@@ -829,7 +830,7 @@ TEST_F(WalkTest, OnlyRegularFilesAreOpened) {
     EXPECT_EQ(opened, std::vector<std::string>{"regular.exe"});
     std::vector<std::string> statuses;
     for (const RowRef& row : window.Rows()) {
-        statuses.push_back(row->path.substr(row->path.rfind('/') + 1) + " " + row->status);
+        statuses.push_back(row->path.substr(row->path.rfind('/') + 1) + " " + StatusOf(*row));
     }
     std::sort(statuses.begin(), statuses.end());
     std::vector<std::string> expected = {"pipe.exe " + kAccessError, "regular.exe OK"};
@@ -839,20 +840,24 @@ TEST_F(WalkTest, OnlyRegularFilesAreOpened) {
     EXPECT_EQ(statuses, expected);
 }
 
-// A file put in the place of a listed one before it is opened is not the file that was seen.
-TEST_F(WalkTest, FileSwappedAfterTheListingIsAnAccessError) {
+// A file renamed over a listed one before it is opened (rsync, a sync client, an editor's safe
+// save) is scanned in its place: the row has the file now under the name, and its identity.
+TEST_F(WalkTest, FileReplacedByARenameAfterTheListingIsScanned) {
     const auto names = MakeInOrder(tree.path(), {{"a", ".exe"}, {"b", ".exe"}});
     ASSERT_EQ(names.size(), 2u);
     tree.Write("other.bin", Infection(1));
+    struct stat replacement {};
+    ASSERT_EQ(stat((tree.path() / "other.bin").c_str(), &replacement), 0);
     window.OnCall([&](const std::string& call) {
         if (call.rfind("row 0 ", 0) == 0) {
             fs::rename(tree.path() / "other.bin", tree.path() / names[1]);
         }
     });
     ScanFolder(scan, tree.str());
-    EXPECT_EQ(RowLines(window),
-              (std::vector<std::string>{"0 " + Path(names[0]) + " OK",
-                                        "1 " + Path(names[1]) + " " + kAccessError}));
+    EXPECT_EQ(RowLines(window), (std::vector<std::string>{"0 " + Path(names[0]) + " OK",
+                                                          "1 " + Path(names[1]) + " Overwrite 1"}));
+    ASSERT_EQ(window.Rows().size(), 2u);
+    EXPECT_EQ(window.Rows()[1]->id, platform::FileIdOf(replacement));
 }
 
 TEST(FileFindTest, ListsEveryEntryThenEndsWithErrnoZero) {

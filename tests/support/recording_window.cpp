@@ -1,6 +1,7 @@
 #include "tests/support/recording_window.h"
 
 #include "scan/program_texts.h"
+#include "tests/support/row_status.h"
 
 namespace testing_support {
 
@@ -41,7 +42,7 @@ void RecordingWindow::AddFileResult(const FileUpdate& update) {
     Record("pos " + std::to_string(update.progressPos));
     Locked([&] { rows_.push_back(update.row); });
     Record("row " + std::to_string(update.row->index) + " " + update.row->path + " " +
-           update.row->status);
+           StatusOf(*update.row));
     if (update.infected) {
         SetDlgItemInt(IDC_INFECTED, *update.infected);
     }
@@ -50,7 +51,7 @@ void RecordingWindow::AddFileResult(const FileUpdate& update) {
 
 void RecordingWindow::AddFolderResult(const RowRef& row) {
     Locked([&] { rows_.push_back(row); });
-    Record("folder " + std::to_string(row->index) + " " + row->path + " " + row->status);
+    Record("folder " + std::to_string(row->index) + " " + row->path + " " + StatusOf(*row));
 }
 
 RowRef RecordingWindow::GetSelectionMark() {
@@ -71,8 +72,10 @@ void RecordingWindow::SetItemStatus(const RowRef& row, CureOutcome outcome,
         }
         return;
     }
-    const std::string status = CureStatusText(outcome);
-    Locked([&] { row->status = status; });
+    const std::string status = Locked([&] {
+        row->result = AfterCure(row->result, outcome);
+        return StatusOf(*row);
+    });
     Record("status " + std::to_string(row->index) + " " + status);
     if (!notice.empty()) {
         ShowNotice(notice);

@@ -17,6 +17,7 @@
 
 #include "engine/signatures.h"
 #include "scan/scan_state.h"
+#include "tests/support/row_status.h"
 #include "ui/results_view.h"
 
 namespace testing_support {
@@ -79,7 +80,7 @@ std::vector<std::pair<std::string, std::string>> HeldRows(const CScanDlg& dlg) {
     const ResultsModel& results = dlg.Results();
     for (std::size_t i = 0; i < results.HeldRows(); ++i) {
         const RowRef row = results.RowAt(i);
-        rows.emplace_back(row->path, row->status);
+        rows.emplace_back(row->path, StatusOf(*row));
     }
     return rows;
 }
@@ -105,7 +106,7 @@ void AddRows(CScanDlg& dlg, const std::vector<std::pair<std::string, std::string
         update.row = std::make_shared<ResultRow>();
         update.row->index = static_cast<std::uint32_t>(dlg.Results().HeldRows());
         update.row->path = path;
-        update.row->status = status;
+        update.row->result = ResultShownAs(status);
         update.checked = update.row->index + 1;
         g_scan.report->AddFileResult(update);
     }

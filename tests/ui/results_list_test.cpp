@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -24,6 +27,7 @@
 
 #include "scan/scan_hold.h"
 #include "scan/scan_state.h"
+#include "tests/support/row_status.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/dialog_templates.h"
@@ -209,13 +213,13 @@ TEST_F(ResultsListTest, F3FindsTheNextRowThatNeedsALook) {
     EXPECT_EQ(List().MarkedRow()->path, "/1.com");
 
     AddRows(dlg, {{"/5.exe", "COM virus"}});
-    dlg.Results().SetStatus(dlg.Results().RowAt(1), "Вылечен");
-    dlg.Results().SetStatus(dlg.Results().RowAt(3), "OK");
+    dlg.Results().SetResult(dlg.Results().RowAt(1), ResultShownAs("Вылечен"));
+    dlg.Results().SetResult(dlg.Results().RowAt(3), ResultShownAs("OK"));
     Key(Qt::Key_F3);
     EXPECT_EQ(List().MarkedRow()->path, "/5.exe");
     EXPECT_TRUE(prompter.notices.empty());
 
-    dlg.Results().SetStatus(dlg.Results().RowAt(5), "Неизлечим, удалён");
+    dlg.Results().SetResult(dlg.Results().RowAt(5), ResultShownAs("Неизлечим, удалён"));
     Key(Qt::Key_F3, Qt::ShiftModifier);
     EXPECT_EQ(List().MarkedRow()->path, "/5.exe");  // stays where it was
     ASSERT_EQ(prompter.notices.size(), 1u);
@@ -234,6 +238,23 @@ TEST_F(ResultsListTest, CtrlCCopiesTheSelectedRowsInTheListsOrder) {
     QApplication::clipboard()->clear();
     Key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "/a b/c.com\tCOM virus\n/c.exe\tВылечен\n");
+}
+
+// A row that could not be examined says why: in its status's tooltip, and in the copied line.
+TEST_F(ResultsListTest, ARowThatCouldNotBeReadSaysWhy) {
+    AddRows(dlg, {{"/a.exe", "OK"}, {"/b.exe", "Ошибка доступа, пропущен"}});
+    const RowRef unread = dlg.Results().RowAt(1);
+    dlg.Results().SetResult(unread, RowResult::Unchecked({NotCheckedReason::Permission, EACCES}));
+    const QString why = QString::fromUtf8("Нет прав на чтение (") + strerror(EACCES) + ")";
+    EXPECT_EQ(dlg.Order().index(1, 1).data(Qt::ToolTipRole).toString(), why);
+    EXPECT_FALSE(dlg.Order().index(0, 1).data(Qt::ToolTipRole).isValid());
+
+    List().setFocus();
+    List().selectAll();
+    QApplication::clipboard()->clear();
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "/a.exe\tOK\n/b.exe\tОшибка доступа, пропущен\t" + why + "\n");
 }
 
 // The context menu acts on the row under the pointer: the cure only on an infected row,

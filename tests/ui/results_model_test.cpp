@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "tests/support/row_status.h"
 #include "ui/results_model.h"
 
 namespace {
@@ -10,7 +11,7 @@ RowRef MakeRow(std::uint32_t index, std::string path, std::string status) {
     auto row = std::make_shared<ResultRow>();
     row->index = index;
     row->path = std::move(path);
-    row->status = std::move(status);
+    row->result = ResultShownAs(status);
     return row;
 }
 
@@ -56,12 +57,12 @@ TEST(ResultsModelTest, NewStatusIsShownOnlyForRowsInTheList) {
     const RowRef stale = MakeRow(0, "/old.com", "COM virus");  // of a list since emptied
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
-    model.SetStatus(stale, "Вылечен");
-    EXPECT_EQ(stale->status, "Вылечен");
+    model.SetResult(stale, ResultShownAs("Вылечен"));
+    EXPECT_EQ(StatusOf(*stale), "Вылечен");
     EXPECT_TRUE(changed.isEmpty());
     EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole), "COM virus");
 
-    model.SetStatus(shown, "Неизлечим, удалён");
+    model.SetResult(shown, ResultShownAs("Неизлечим, удалён"));
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex(), model.index(0, 1));
     EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole), "Неизлечим, удалён");

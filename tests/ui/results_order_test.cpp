@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/row_status.h"
 #include "ui/results_model.h"
 #include "ui/results_order.h"
 
@@ -15,7 +16,7 @@ class ResultsOrderTest : public ::testing::Test {
         auto row = std::make_shared<ResultRow>();
         row->index = static_cast<std::uint32_t>(model.HeldRows());
         row->path = std::move(path);
-        row->status = std::move(status);
+        row->result = ResultShownAs(status);
         model.Append(row);
         return row;
     }
@@ -106,7 +107,7 @@ TEST_F(ResultsOrderTest, RowsKeepTheirIdentityThroughSortsAndCures) {
     order.sort(1, Qt::AscendingOrder);
     EXPECT_EQ(order.RowAt(selection.currentIndex()), infected);
     const int place = selection.currentIndex().row();
-    model.SetStatus(infected, "Вылечен");
+    model.SetResult(infected, ResultShownAs("Вылечен"));
     EXPECT_EQ(order.RowAt(order.index(place, 0)), infected);
     EXPECT_EQ(order.data(order.index(place, 1), Qt::DisplayRole), "Вылечен");
 }
