@@ -62,6 +62,8 @@ Surroundings WithStdin(const std::string& text) {
             _exit(127);
         }
     }
+    // As a shell starts it, whatever this test program does with SIGPIPE.
+    signal(SIGPIPE, SIG_DFL);
     // Names on a terminal are read as characters of the locale: one fixed UTF-8 locale.
     setenv("LC_ALL", "C.UTF-8", 1);
     // Never the quarantine of the user who runs the tests.
