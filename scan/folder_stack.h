@@ -28,10 +28,10 @@ class FolderStack {
     // At most this many folders are held open at once (the chosen one included), however high
     // the limit on open files.
     static constexpr std::size_t kMaxOpen = 64;
-    // Descriptors below the limit left to the process beside the walk's folders: stdin, stdout
-    // and stderr, the file being scanned, the folder a walk opens while it closes another, the
-    // command line's wake-up descriptor, and the window's own (its display connection, event
-    // loop and the files it reads while the scan runs), with room to spare.
+    // Descriptors below the limit left to the rest of the process: stdin, stdout and stderr;
+    // the window's own, seven at rest (its display connection and event-loop wake-ups), or the
+    // command line's one wake-up descriptor; the folder a walk opens before it closes the
+    // shallowest; the file being scanned; and room for what a window opens while the scan runs.
     static constexpr std::size_t kHeadroom = 16;
     // The fewest folders the walk holds open whatever the limit: the chosen one, the folder
     // being listed and its parent.
