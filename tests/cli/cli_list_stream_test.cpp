@@ -32,22 +32,11 @@ class FedScan {
             ADD_FAILURE() << "no pipe";
             return;
         }
-        const pid_t child = fork();
-        if (child == 0) {
-            Surroundings around;
-            around.dataHome = outputs_.str() + "/data";
-            ExecScanner(args, list[0], out[1],
-                        open((outputs_.str() + "/err").c_str(), O_WRONLY | O_CREAT, 0600), around);
-        }
+        child_ = StartScanner(args, list[0], out[1], outputs_.str());
         close(list[0]);
         close(out[1]);
         listEnd_ = list[1];
         outEnd_ = out[0];
-        if (child < 0) {
-            ADD_FAILURE() << "no child process";
-            return;
-        }
-        child_ = child;
     }
     FedScan(const FedScan&) = delete;
     FedScan& operator=(const FedScan&) = delete;

@@ -79,6 +79,21 @@ Surroundings WithStdin(const std::string& text) {
     _exit(127);
 }
 
+pid_t StartScanner(const std::vector<std::string>& args, int in, int out,
+                   const std::string& outputs) {
+    const pid_t child = fork();
+    if (child == 0) {
+        Surroundings around;
+        around.dataHome = outputs + "/data";
+        ExecScanner(args, in, out, open((outputs + "/err").c_str(), O_WRONLY | O_CREAT, 0600),
+                    around);
+    }
+    if (child < 0) {
+        ADD_FAILURE() << "no child process";
+    }
+    return child;
+}
+
 int WaitForExit(pid_t child) {
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
