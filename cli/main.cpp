@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -35,8 +36,10 @@ int Fail(Console& console, const std::string& message) {
     return kExitTrouble;
 }
 
-// Writes the text of --help or --version; a full disk or a closed stdout is a failure.
+// Writes the text of --help or --version; a full disk or a closed stdout is a failure, and so
+// is a reader that went away, which is told as such rather than by a signal.
 int Answer(const std::string& text) {
+    signal(SIGPIPE, SIG_IGN);
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
         WriteErrorLine(std::string("cannot write: ") + std::strerror(errno));
         return kExitTrouble;
@@ -91,37 +94,70 @@ LineChoice LinesFor(const CliOptions& options, const Console& console) {
     return lines;
 }
 
+// Scans the paths of the list as they arrive, until its end or a stop. Before the list is
+// waited for, the rows so far are written out: whoever feeds it may be waiting for them.
+// Empty, or why the list could not be taken to its end.
+std::string ScanListedPaths(ScanRun& scan, PathList& list, const CliOptions& options,
+                            Console& console) {
+    bool stdinNamed = std::count(options.paths.begin(), options.paths.end(), kStdinPath) > 0;
+    std::string path;
+    while (scan.scanning.load()) {
+        switch (list.Next(path, StopWakeFd(), [&console] { console.Flush(); })) {
+            case PathList::Got::Path:
+                break;
+            case PathList::Got::End:
+                return {};
+            case PathList::Got::Failed:
+                return list.Error();
+        }
+        if (path == kStdinPath) {
+            if (std::string conflict = ListedStdinConflict(options, stdinNamed);
+                !conflict.empty()) {
+                return conflict;
+            }
+            stdinNamed = true;
+        }
+        ScanPath(scan, path);
+    }
+    return {};
+}
+
 int Scan(CliOptions options, std::optional<std::string> quarantine) {
+    // The stop signals reach the scan until the process ends, from before the list is read: a
+    // stop while it is awaited ends the command as a stop during the scan does.
+    static ScanRun scan;
+    scan.scanning = true;
+    InstallStopSignals(scan.scanning);
     // Progress is drawn only for someone watching the terminal. It counts the files done: a pass
     // that counted them all first would read every folder twice, and on a slow share show
     // nothing for minutes.
     const bool showProgress = !options.quiet && isatty(STDERR_FILENO) == 1;
     Console console(showProgress);
-    if (std::string error; !options.filesFrom.empty() &&
-                           !ReadPathList(options.filesFrom, options.nullSeparated ? '\0' : '\n',
-                                         options.paths, error)) {
+    PathList list(options.nullSeparated ? '\0' : '\n');
+    if (std::string error; !options.filesFrom.empty() && !list.Open(options.filesFrom, error)) {
         return Fail(console, error);
     }
     if (const std::string conflict = StdinConflict(options); !conflict.empty()) {
         return Fail(console, conflict);
     }
     CliReport report(console, LinesFor(options, console));
-    // The stop signals reach the scan until the process ends.
-    static ScanRun scan;
     scan.report = &report;
     scan.followLinks = options.followLinks;
     scan.oneFileSystem = options.oneFileSystem;
     scan.excludedFolders = options.excludedFolders;
     scan.quarantine = std::move(quarantine);
-    scan.scanning = true;
-    InstallStopSignals(scan.scanning);
-    // The scanning pass takes the paths in order until the scan is stopped.
-    const auto scanPaths = [&options] {
+    // The scanning pass takes the paths in order until the scan is stopped, those of the
+    // command line first.
+    std::string listError;
+    const auto scanPaths = [&] {
         for (const std::string& path : options.paths) {
             if (!scan.scanning.load()) {
-                break;
+                return;
             }
             ScanPath(scan, path);
+        }
+        if (!options.filesFrom.empty()) {
+            listError = ScanListedPaths(scan, list, options, console);
         }
     };
     if (options.cure) {
@@ -130,6 +166,11 @@ int Scan(CliOptions options, std::optional<std::string> quarantine) {
         signal(SIGPIPE, SIG_IGN);
     }
     RunScanPasses(scan, /*withCountingPass=*/false, {}, scanPaths);
+    if (!listError.empty()) {
+        // The rows written stand, but the scan of the list is not whole: no cure, no counters.
+        console.Finish();
+        return Fail(console, listError);
+    }
     const bool curesStopped = options.cure && CureInfectedRows(scan, console);
     report.WriteCounters();
     if (!console.Finish()) {

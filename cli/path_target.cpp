@@ -13,6 +13,10 @@
 
 namespace {
 
+constexpr const char* kStdinTwice = "standard input (-) is named more than once";
+constexpr const char* kStdinAsList =
+    "standard input cannot be both a file to scan (-) and the list (--files-from=-)";
+
 void ScanStandardInput(ScanRun& scan) {
     int readError = 0;
     const engine::BlockReader readStdin = [&scan, &readError](std::uint8_t* dest,
@@ -54,10 +58,17 @@ void ScanPath(ScanRun& scan, const std::string& path) {
 std::string StdinConflict(const CliOptions& options) {
     const auto named = std::count(options.paths.begin(), options.paths.end(), kStdinPath);
     if (named > 1) {
-        return "standard input (-) is named more than once";
+        return kStdinTwice;
     }
     if (named == 1 && options.filesFrom == kStdinPath) {
-        return "standard input cannot be both a file to scan (-) and the list (--files-from=-)";
+        return kStdinAsList;
     }
     return {};
+}
+
+std::string ListedStdinConflict(const CliOptions& options, bool namedBefore) {
+    if (options.filesFrom == kStdinPath) {
+        return kStdinAsList;
+    }
+    return namedBefore ? kStdinTwice : std::string();
 }

@@ -15,6 +15,10 @@ inline constexpr std::string_view kStdinPath = "-";
 // arrives, and its row is named "-"; it is not listed when a stop cuts its reading short.
 void ScanPath(ScanRun& scan, const std::string& path);
 
-// Why the paths to scan (those of the list included) cannot all be read: standard input named
-// twice, or both as a path and as the list. Empty when they can.
+// Why the paths of the command line cannot all be read: standard input named twice, or both as
+// a path and as the list. Empty when they can.
 std::string StdinConflict(const CliOptions& options);
+
+// Why standard input cannot be read as a path of the list: it is the list itself, or it was
+// named before (`namedBefore`). Empty when it can.
+std::string ListedStdinConflict(const CliOptions& options, bool namedBefore);

@@ -1,14 +1,19 @@
 #include "cli/stop_signals.h"
 
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 
 namespace {
 
 // The handler touches these alone, and they must need no lock to be safe in it.
 std::atomic<int> g_stopSignal{0};
 std::atomic<std::atomic<bool>*> g_scanning{nullptr};
+std::atomic<int> g_wakeFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -30,12 +35,19 @@ void OnStopSignal(int signal) {
     if (std::atomic<bool>* scanning = g_scanning.load()) {
         scanning->store(false);
     }
+    if (const int wakeFd = g_wakeFd.load(); wakeFd >= 0) {
+        const int savedErrno = errno;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(wakeFd, &one, sizeof one);
+        errno = savedErrno;
+    }
 }
 
 }  // namespace
 
 void InstallStopSignals(std::atomic<bool>& scanning) {
     g_scanning = &scanning;
+    g_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     action.sa_flags = SA_RESTART;
@@ -46,6 +58,10 @@ void InstallStopSignals(std::atomic<bool>& scanning) {
     for (const int signal : kStopSignals) {
         sigaction(signal, &action, nullptr);
     }
+}
+
+int StopWakeFd() {
+    return g_wakeFd.load();
 }
 
 int StopSignal() {

@@ -11,5 +11,9 @@
 // cure in progress is never cut halfway by a signal.
 void InstallStopSignals(std::atomic<bool>& scanning);
 
+// A descriptor that turns readable once a stop signal has come, for a wait that the signal would
+// not end otherwise (poll on it beside what is awaited). -1 when none could be had.
+int StopWakeFd();
+
 // The signal that asked the command to stop, or 0.
 int StopSignal();

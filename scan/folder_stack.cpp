@@ -1,9 +1,29 @@
 #include "scan/folder_stack.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cerrno>
 
 #include "platform/file_system_type.h"
+
+namespace {
+
+std::size_t OpenFolderBound() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return FolderStack::kMaxOpen;
+    }
+    const rlim_t room =
+        limit.rlim_cur > FolderStack::kHeadroom ? limit.rlim_cur - FolderStack::kHeadroom : 0;
+    return static_cast<std::size_t>(
+        std::clamp<rlim_t>(room, FolderStack::kMinOpen, FolderStack::kMaxOpen));
+}
+
+}  // namespace
+
+FolderStack::FolderStack(bool followLinks, bool oneFileSystem)
+    : followLinks_(followLinks), oneFileSystem_(oneFileSystem), maxOpen_(OpenFolderBound()) {}
 
 bool FolderStack::Open(const std::string& folder) {
     Level& top = levels_.emplace_back();
@@ -85,7 +105,7 @@ FolderStack::Enter FolderStack::Push(std::string_view name, bool throughLink) {
     child.throughLink = throughLink;
     path_.append(name).push_back(platform::kPathSeparator);
     child.pathEnd = path_.size();
-    if (levels_.size() - lowestOpen_ + 1 > kMaxOpen) {
+    if (levels_.size() - lowestOpen_ + 1 > maxOpen_) {
         CloseShallowest(parent);
     }
     return Enter::Entered;

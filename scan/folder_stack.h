@@ -18,14 +18,27 @@
 // memory and closes its handle, and it is opened again, relative to its subfolder or to the
 // chosen folder, when the walk comes back to it. Memory stays linear in the depth: each level
 // keeps its own name once, in one path shared by all levels, and its identity.
+//
+// The bound follows the process's limit on open files, so that a walk under a tight limit
+// leaves descriptors for the file it scans and for the rest of the process. Others may take
+// descriptors all the same: a folder that cannot be opened for want of one frees one of the
+// walk's and is tried again, and the caller can do the same for its files (CloseShallowest()).
 class FolderStack {
   public:
-    // At most this many folders are held open at once (the chosen one included).
+    // At most this many folders are held open at once (the chosen one included), however high
+    // the limit on open files.
     static constexpr std::size_t kMaxOpen = 64;
+    // Descriptors below the limit left to the rest of the process: stdin, stdout and stderr;
+    // the window's own, seven at rest (its display connection and event-loop wake-ups), or the
+    // command line's one wake-up descriptor; the folder a walk opens before it closes the
+    // shallowest; the file being scanned; and room for what a window opens while the scan runs.
+    static constexpr std::size_t kHeadroom = 16;
+    // The fewest folders the walk holds open whatever the limit: the chosen one, the folder
+    // being listed and its parent.
+    static constexpr std::size_t kMinOpen = 3;
 
     // `oneFileSystem`: folders on another file system than the chosen one are skipped.
-    FolderStack(bool followLinks, bool oneFileSystem)
-        : followLinks_(followLinks), oneFileSystem_(oneFileSystem) {}
+    FolderStack(bool followLinks, bool oneFileSystem);
 
     // Opens the chosen folder, a link to one included. False when it cannot be opened.
     bool Open(const std::string& folder);
@@ -51,6 +64,9 @@ class FolderStack {
     // (proc, sysfs and the like) reached from another file system, and one on another file
     // system than the chosen folder when the walk keeps to one.
     Enter Push(std::string_view name, bool throughLink);
+    // Closes the shallowest open folder above the innermost one, to give a descriptor back to a
+    // process that ran out of them. False when none is open but the chosen and the innermost.
+    bool CloseShallowest() { return CloseShallowest(levels_.size() - 1); }
     // Leaves the innermost folder. If the folder above had been closed and cannot be opened
     // again, its remaining entries are dropped and it reports a ListingError().
     void Pop();
@@ -100,6 +116,8 @@ class FolderStack {
 
     const bool followLinks_;
     const bool oneFileSystem_;
+    // The number of folders held open at most, kMinOpen .. kMaxOpen.
+    const std::size_t maxOpen_;
     std::deque<Level> levels_;
     // Levels 1 .. lowestOpen_ - 1 are closed, lowestOpen_ .. the innermost open; the chosen
     // folder (level 0) stays open for the whole walk.

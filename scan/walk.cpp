@@ -150,23 +150,33 @@ void Walk(const ScanRun& scan, const std::string& folder, Pass& pass) {
 struct CountingPass {
     ScanRun& scan;
 
-    void OnCandidate(const FolderStack&, const platform::FolderEntry&, const Found&) {
-        ++scan.files;
-    }
+    void OnCandidate(FolderStack&, const platform::FolderEntry&, const Found&) { ++scan.files; }
     void OnUnlistable(const std::string&, const NotChecked&) {}
 };
+
+// Scans the candidate `name` of the innermost folder. When the process has run out of
+// descriptors (others than the walk hold them too), the walk gives back the handle of its
+// shallowest open folder and the candidate is opened again, for as long as it has one to give.
+ScanResult OpenedAfterFreeingFolder(FolderStack& folders, const char* name, const SeenFile& seen,
+                                    platform::OpenedFile& opened, ScanRun& scan) {
+    for (;;) {
+        const ScanResult result =
+            ScanSeenFile(folders.Fd(), name, seen, &opened, &scan.scanning, &scan.helper);
+        if (result.why.reason != NotCheckedReason::TooManyOpenFiles || !folders.CloseShallowest()) {
+            return result;
+        }
+    }
+}
 
 struct ScanningPass {
     ScanRun& scan;
 
-    void OnCandidate(const FolderStack& folders, const platform::FolderEntry& entry,
-                     const Found& found) {
+    void OnCandidate(FolderStack& folders, const platform::FolderEntry& entry, const Found& found) {
         platform::OpenedFile opened;
         ScanResult result = ScanResult::Failed(found.whyOther);
         if (found.kind == Kind::File) {
             const std::string name(entry.name);
-            result = ScanSeenFile(folders.Fd(), name.c_str(), found.seen, &opened, &scan.scanning,
-                                  &scan.helper);
+            result = OpenedAfterFreeingFolder(folders, name.c_str(), found.seen, opened, scan);
             // A read cut short by Stop is no finding about the file: it is not listed.
             if (result.Unchecked() && !scan.scanning.load()) {
                 return;

@@ -36,21 +36,10 @@ class HeldScan {
             return;
         }
         args.emplace_back("-");
-        const pid_t child = fork();
-        if (child == 0) {
-            close(stdinPipe[1]);
-            Surroundings around;
-            around.dataHome = outputs_.str() + "/data";
-            ExecScanner(args, stdinPipe[0], stdoutFd,
-                        open((outputs_.str() + "/err").c_str(), O_WRONLY | O_CREAT, 0600), around);
-        }
+        fcntl(stdinPipe[1], F_SETFD, FD_CLOEXEC);
+        child_ = StartScanner(args, stdinPipe[0], stdoutFd, outputs_.str());
         close(stdinPipe[0]);
         stdinWriteEnd_ = stdinPipe[1];
-        if (child < 0) {
-            ADD_FAILURE() << "no child process";
-            return;
-        }
-        child_ = child;
     }
     HeldScan(const HeldScan&) = delete;
     HeldScan& operator=(const HeldScan&) = delete;

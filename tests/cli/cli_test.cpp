@@ -835,6 +835,18 @@ TEST(CliTest, HelpAndVersionAnswerOnStdoutAndFailOnAFullDisk) {
         // 1 would say a virus was found.
         EXPECT_EQ(full.status, 2);
         EXPECT_NE(full.err.find("No space left"), std::string::npos) << full.err;
+        // A reader that went away is a failure to write like any other, not a signal.
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        close(pipeFds[0]);
+        const Outcome gone = RunScanner({option}, [&pipeFds] {
+            Surroundings around;
+            around.stdoutFd = pipeFds[1];
+            return around;
+        }());
+        close(pipeFds[1]);
+        EXPECT_EQ(gone.status, 2);
+        EXPECT_NE(gone.err.find("Broken pipe"), std::string::npos) << gone.err;
     }
 }
 
@@ -956,6 +968,36 @@ TEST(CliTest, FilesFromReadsPathListsFromAFileOrStdin) {
     ExpectOneErrorLine(RunScanner({"--files-from=-"}, WithStdin(nulList)), "-0");
     ExpectOneErrorLine(RunScanner({"--files-from", tree.str() + "/missing"}),
                        tree.str() + "/missing");
+    // A list is read as it arrives: what turns out wrong partway ends the scan there. The rows
+    // so far stand, the counters do not; a cure would not start.
+    tree.Write("dashes", "-\n-\n");
+    const std::string found = tree.Write("found.com", ComVirus()).string();
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string stdinText;
+        std::string out;
+        std::string mentioned;
+    } partway[] = {
+        // Standard input is read once, and is no path of the list that it is.
+        {"stdin twice", {"--files-from", tree.str() + "/dashes"}, "", "-\tOK\n", "more than once"},
+        {"stdin in its own list", {"--files-from=-"}, "-\n", "", "both"},
+        // An entry without end is no path: the list is not held whole to find its end.
+        {"endless entry",
+         {"--cure", "--files-from=-"},
+         found + "\n" + std::string(100'000, 'a'),
+         found + "\tCOM virus\n",
+         "longer than"},
+    };
+    for (const auto& c : partway) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = RunScanner(c.args, WithStdin(c.stdinText));
+        EXPECT_EQ(outcome.out, c.out);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.mentioned), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(Slurp(found), ComVirus());
 }
 
 // Stop signals: a scan of many infected files with stdout into a small pipe. The test reads

@@ -62,6 +62,8 @@ Surroundings WithStdin(const std::string& text) {
             _exit(127);
         }
     }
+    // As a shell starts it, whatever this test program does with SIGPIPE.
+    signal(SIGPIPE, SIG_DFL);
     // Names on a terminal are read as characters of the locale: one fixed UTF-8 locale.
     setenv("LC_ALL", "C.UTF-8", 1);
     // Never the quarantine of the user who runs the tests.
@@ -75,6 +77,21 @@ Surroundings WithStdin(const std::string& text) {
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
+}
+
+pid_t StartScanner(const std::vector<std::string>& args, int in, int out,
+                   const std::string& outputs) {
+    const pid_t child = fork();
+    if (child == 0) {
+        Surroundings around;
+        around.dataHome = outputs + "/data";
+        ExecScanner(args, in, out, open((outputs + "/err").c_str(), O_WRONLY | O_CREAT, 0600),
+                    around);
+    }
+    if (child < 0) {
+        ADD_FAILURE() << "no child process";
+    }
+    return child;
 }
 
 int WaitForExit(pid_t child) {

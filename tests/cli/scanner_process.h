@@ -50,6 +50,12 @@ constexpr uid_t kNobody = 65534;
 [[noreturn]] void ExecScanner(const std::vector<std::string>& args, int in, int out, int err,
                               const Surroundings& around);
 
+// Starts talmoro-scan in a child with stdin from `in` and stdout into `out`; stderr goes into
+// `outputs`/err and the quarantine under `outputs`/data. The child's pid, or -1 (a failure of the
+// test).
+pid_t StartScanner(const std::vector<std::string>& args, int in, int out,
+                   const std::string& outputs);
+
 // The exit status of `child`; a failure of the test when it did not exit.
 int WaitForExit(pid_t child);
 

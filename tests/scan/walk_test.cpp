@@ -608,12 +608,15 @@ TEST(UnlistableSubfolderTest, ForWantOfRightsGetsAFolderRow) {
 }
 
 // Nests the flat folders top/L0 .. top/L<n-1> into top/L0/d/d/..., each holding f<i>.exe, and
-// takes them apart again on destruction (a tree this deep is beyond the usual removal).
+// takes them apart again on destruction (a tree this deep is beyond the usual removal). The
+// deepest file holds a virus when `bottomVirus` is a virus index.
 class DeepTree {
   public:
-    DeepTree(const TempDir& top, int depth) : top_(top), depth_(depth) {
+    DeepTree(const TempDir& top, int depth, std::optional<int> bottomVirus = std::nullopt)
+        : top_(top), depth_(depth), bottomVirus_(bottomVirus) {
         for (int i = 0; i < depth; ++i) {
-            top.Write(Flat(i) + "/f" + std::to_string(i) + ".exe", "clean");
+            top.Write(Flat(i) + "/f" + std::to_string(i) + ".exe",
+                      i + 1 == depth && bottomVirus ? Infection(*bottomVirus) : "clean");
         }
         for (int i = depth - 2; i >= 0; --i) {
             fs::rename(top.path() / Flat(i + 1), top.path() / Flat(i) / "d");
@@ -668,9 +671,13 @@ class DeepTree {
             path += "/d";
         }
         rows.insert(rows.end(), after.rbegin(), after.rend());
+        const std::string bottom =
+            path.substr(0, path.size() - 2) + "/f" + std::to_string(depth_ - 1) + ".exe";
         std::vector<std::string> lines;
         for (const std::string& row : rows) {
-            lines.push_back(std::to_string(lines.size()) + " " + row + " OK");
+            const bool infected = row == bottom && bottomVirus_;
+            lines.push_back(std::to_string(lines.size()) + " " + row + " " +
+                            (infected ? g_signatures[*bottomVirus_].pszName : "OK"));
         }
         return lines;
     }
@@ -679,6 +686,7 @@ class DeepTree {
     static std::string Flat(int i) { return "L" + std::to_string(i); }
     const TempDir& top_;
     const int depth_;
+    const std::optional<int> bottomVirus_;
 };
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -706,6 +714,50 @@ TEST(DeepTreeTest, IsWalkedToTheBottomInOrderUnderTheCommonOpenFileLimit) {
     ASSERT_TRUE(report);
     EXPECT_TRUE(*report == std::to_string(kDepth) + "\n" + Joined(expected))
         << report->substr(0, 300);
+}
+
+// Limits on open files below what the walk would otherwise hold open, and a process that has
+// used up nearly all of its descriptors itself: every file down to the bottom is scanned, the
+// virus there found, and no row is an access error.
+TEST(DeepTreeTest, IsScannedToTheBottomUnderTightOpenFileLimits) {
+    TempDir top;
+    constexpr int kDepth = 100;
+    const DeepTree deep(top, kDepth, 3);
+    const std::string expected = std::to_string(kDepth) + "\n" + Joined(deep.ExpectedRows());
+    const struct {
+        const char* what;
+        rlim_t limit;
+        int leftFree;  // descriptors left free below the limit when the walk starts, when > 0
+    } cases[] = {
+        {"limit 20", 20, 0},
+        {"limit 68", 68, 0},
+        {"four left under 1024", 1024, 4},
+        {"three left under 68", 68, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto report = InChild([&] {
+            const rlimit limit{c.limit, c.limit};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+                _exit(77);
+            }
+            if (c.leftFree > 0) {
+                // Held by something other than the walk, which therefore meets EMFILE with
+                // its own folders far below its bound.
+                std::vector<int> dummies;
+                for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+                    dummies.push_back(fd);
+                }
+                for (int i = 0; i < c.leftFree; ++i) {
+                    close(dummies.back());
+                    dummies.pop_back();
+                }
+            }
+            return WalkReport(deep.Root());
+        });
+        ASSERT_TRUE(report);
+        EXPECT_TRUE(*report == expected) << report->substr(0, 2000);
+    }
 }
 
 // Every level reached through a link: coming back up, a level is found again from the top.
