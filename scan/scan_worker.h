@@ -40,8 +40,9 @@ class ScanController {
     // True from the start of a worker until it has returned.
     bool IsWorkerRunning() const { return workerRunning_.load(); }
     // Ends the scan for good as the window closes: the walk stops at its next entry, the file
-    // being read at its next block, and the worker is released if held. The caller keeps
-    // processing the window's events until IsWorkerRunning() turns false, then calls Join().
+    // being read at its next block, and the worker is released if held. A window first stops
+    // taking the worker's calls (those waiting return at once, later ones are dropped), so that
+    // the worker needs nothing more from the window's thread; Join() then only waits for it.
     void Close();
     void Join();
 

@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the everyday build; the whole suite
-# again under AddressSanitizer and UndefinedBehaviorSanitizer; the everyday build's test
-# programs again, each in random orders; the package's own Release build (-O3, Debian's flags)
-# with the whole suite, then the package checked, installed and removed; a Clang build with the
-# whole suite; the core's and the hand-over's tests under
-# ThreadSanitizer.
+# Installs what is missing, builds, and runs the tests.
+#
+#   scripts/test.sh        the everyday build (dev) and its whole suite: what a change needs
+#   scripts/test.sh --all  the full matrix that CI runs (.ci/run): the everyday build; the whole
+#                          suite again under AddressSanitizer and UndefinedBehaviorSanitizer; the
+#                          everyday build's test programs again, each in random orders; the
+#                          package's own Release build (-O3, Debian's flags) with the whole suite,
+#                          then the package checked; a Clang build with the whole suite; the
+#                          core's tests and every window test under ThreadSanitizer; the fuzz
+#                          targets for a minute each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+case "${1:-}" in
+  "") all=false ;;
+  --all) all=true ;;
+  *) echo "usage: scripts/test.sh [--all]" >&2; exit 2 ;;
+esac
+
 scripts/install-deps.sh
 scripts/check-format.sh
-for preset in dev asan; do
+presets=(dev)
+$all && presets+=(asan)
+for preset in "${presets[@]}"; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j2
 done
+$all || exit 0
 
 echo "== shuffled"
 # ctest runs each test in a process of its own; here each test program runs all its tests in
@@ -42,10 +55,14 @@ cmake --build --preset clang
 ctest --preset clang -j2
 
 echo "== tsan"
+# The window tests run whole: the worker, the hand-over and the window share data across
+# threads there. The suppressions name only Qt's and the C library's own frames.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-suppressions.txt"
-for area in engine scan cure; do
-  "build/tsan/tests/$area/${area}_tests" --gtest_brief=1
+for area in engine scan cure ui; do
+  QT_QPA_PLATFORM=offscreen "build/tsan/tests/$area/${area}_tests" --gtest_brief=1
 done
-QT_QPA_PLATFORM=offscreen build/tsan/tests/ui/ui_tests --gtest_brief=1 --gtest_filter='*Handover*'
+
+echo "== fuzz"
+scripts/fuzz.sh 60

@@ -1,7 +1,6 @@
 #include "ui/scan_dlg.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -11,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "cure/cure_request.h"
@@ -243,12 +241,9 @@ void CScanDlg::EndScan() {
     closing_ = true;
     scanTimer_.stop();
     // The worker's updates are dropped from here on, so it never waits for the window again
-    // and never reaches a control that is going away.
+    // and never reaches a control that is going away: once stopped and released, it returns
+    // without this thread's help.
     window_.Close();
     controller_.Close();
-    while (controller_.IsWorkerRunning()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     controller_.Join();
 }

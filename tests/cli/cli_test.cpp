@@ -111,6 +111,10 @@ TEST(CliTest, EveryPathNamedGivesItsRowsInTheOrderGiven) {
 }
 
 TEST(CliTest, FolderThatCannotBeListedIsAnAccessErrorRow) {
+    const WithoutRootsRights unprivileged;
+    if (!unprivileged.WhyNot().empty()) {
+        GTEST_SKIP() << unprivileged.WhyNot();
+    }
     TempDir tree;
     fs::permissions(tree.path(),
                     fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
@@ -118,23 +122,16 @@ TEST(CliTest, FolderThatCannotBeListedIsAnAccessErrorRow) {
     tree.Write("closed/b.exe", "clean");
     fs::permissions(tree.path() / "open",
                     fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(tree.path() / "closed", fs::perms::owner_all);
+    fs::permissions(tree.path() / "closed", fs::perms::none);
     const std::string closed = tree.str() + "/closed";
     const std::string open = tree.str() + "/open";
-    const Outcome outcome = RunScanner({closed, open}, [] {
-        Surroundings around;
-        around.asNobody = true;
-        return around;
-    }());
+    const Outcome outcome = unprivileged.Run({closed, open});
     EXPECT_EQ(outcome.out,
               closed + "\t" + kAccessError + "\n" + open + "/a.exe\tOK\n" + Counters(1, 0));
     EXPECT_EQ(outcome.status, 2);
     // JSON tells the folder's line from a file's.
-    const Outcome json = RunScanner({"--json", "-i", "--no-summary", closed}, [] {
-        Surroundings around;
-        around.asNobody = true;
-        return around;
-    }());
+    const Outcome json = unprivileged.Run({"--json", "-i", "--no-summary", closed});
+    fs::permissions(tree.path() / "closed", fs::perms::owner_all);
     EXPECT_EQ(json.out, R"({"version":1,"type":"folder","path":{"text":")" + closed +
                             R"("},"status":"access_error","virus":null,"reason":"permission",)"
                             R"("error":"Permission denied"})" +
@@ -306,10 +303,12 @@ TEST(CliTest, UnlistableSubfolderIsAnAccessErrorRowAndStatusTwo) {
     tree.Write("locked/x.exe", "clean");
     fs::permissions(tree.path(),
                     fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const WithoutRootsRights unprivileged;
+    if (!unprivileged.WhyNot().empty()) {
+        GTEST_SKIP() << unprivileged.WhyNot();
+    }
     fs::permissions(tree.path() / "locked", fs::perms::none);
-    Surroundings around;
-    around.asNobody = true;
-    const Outcome outcome = RunScanner({tree.str()}, around);
+    const Outcome outcome = unprivileged.Run({tree.str()});
     fs::permissions(tree.path() / "locked", fs::perms::owner_all);
     EXPECT_EQ(outcome.out, tree.str() + "/locked\t" + kAccessError + "\n" + Counters(0, 0));
     EXPECT_EQ(outcome.status, 2);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/signatures.h"
 #include "tests/support/temp_dir.h"
@@ -70,7 +71,8 @@ Surroundings WithStdin(const std::string& text) {
     if (around.dataHome.empty() || setenv("XDG_DATA_HOME", around.dataHome.c_str(), 1) != 0) {
         _exit(127);
     }
-    std::vector<char*> argv{const_cast<char*>(TALMORO_SCAN_PATH)};
+    std::vector<char*> argv{
+        const_cast<char*>(around.program.empty() ? TALMORO_SCAN_PATH : around.program.c_str())};
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
@@ -140,6 +142,47 @@ Outcome RunScanner(const std::vector<std::string>& args, const Surroundings& aro
         outcome.err = Slurp(errPath);
     }
     return outcome;
+}
+
+WithoutRootsRights::WithoutRootsRights() : program_(TALMORO_SCAN_PATH) {
+    if (geteuid() != 0) {
+        return;
+    }
+    namespace fs = std::filesystem;
+    constexpr fs::perms kEveryoneRuns = fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec;
+    place_.emplace();
+    program_ = place_->str() + "/talmoro-scan";
+    std::error_code error;
+    fs::permissions(place_->path(), kEveryoneRuns, error);
+    if (!error) {
+        fs::copy_file(TALMORO_SCAN_PATH, program_, error);
+    }
+    if (!error) {
+        fs::permissions(program_, kEveryoneRuns, error);
+    }
+    if (error) {
+        whyNot_ = "cannot place a copy of talmoro-scan at " + program_ + ": " + error.message();
+        return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 && access(program_.c_str(), X_OK) == 0
+                  ? 0
+                  : 1);
+    }
+    if (WaitForExit(child) != 0) {
+        whyNot_ = "nobody (uid " + std::to_string(kNobody) + ") cannot run " + program_ +
+                  ": a folder above it keeps other users out (see TMPDIR)";
+    }
+}
+
+Outcome WithoutRootsRights::Run(const std::vector<std::string>& args) const {
+    Surroundings around;
+    around.program = program_;
+    around.asNobody = place_.has_value();
+    return RunScanner(args, around);
 }
 
 Outcome RunOnTerminal(const std::vector<std::string>& args, std::string& shown, TerminalUse use,

@@ -6,8 +6,11 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace cli_testing {
 
@@ -34,7 +37,8 @@ struct Surroundings {
     std::string stdoutPath;     // stdout into this file (such as /dev/full) rather than a fresh one
     std::string stdinText;      // what stdin holds (empty by default)
     std::string directory;      // the working directory, when not this process's own
-    bool asNobody = false;      // run without root's rights, so that modes stop it
+    bool asNobody = false;      // run as `nobody` (only root can), so that modes stop it
+    std::string program;        // the program run, when not the built talmoro-scan
     bool stdoutClosed = false;  // start with no stdout at all
     rlim_t fileSizeLimit = 0;   // writes past this offset of any file fail (EFBIG), when not 0
     std::string dataHome;       // XDG_DATA_HOME, where the quarantine goes; a fresh one by default
@@ -64,6 +68,23 @@ std::string Slurp(const std::string& path);
 
 // Runs talmoro-scan with `args`, stdout and stderr into files unless `around` says otherwise.
 Outcome RunScanner(const std::vector<std::string>& args, const Surroundings& around = {});
+
+// Runs talmoro-scan without root's rights, so that modes stop it. As root, a copy of it runs as
+// `nobody` from a fresh folder that every user may enter: the checkout may lie where `nobody`
+// cannot (root's home folder, a 0700 temporary folder). As any other user, the built program
+// runs as that user.
+class WithoutRootsRights {
+  public:
+    WithoutRootsRights();
+    // Why no such run can be made here (a test then skips), empty when it can.
+    const std::string& WhyNot() const { return whyNot_; }
+    Outcome Run(const std::vector<std::string>& args) const;
+
+  private:
+    std::optional<testing_support::TempDir> place_;
+    std::string program_;
+    std::string whyNot_;
+};
 
 // Which of stdout and stderr a run has on a terminal.
 struct TerminalUse {

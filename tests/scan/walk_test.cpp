@@ -594,14 +594,16 @@ TEST(UnlistableSubfolderTest, ForWantOfRightsGetsAFolderRow) {
                                      fs::perms::others_exec);
     fs::permissions(tree.path() / names[0], fs::perms::none);
     const auto report = InChild([&] {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+        if ((geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) ||
+            access(tree.str().c_str(), X_OK) != 0) {
             _exit(77);
         }
         return WalkReport(tree.str());
     });
     fs::permissions(tree.path() / names[0], fs::perms::owner_all);
     if (!report) {
-        GTEST_SKIP() << "cannot give up root's rights here";
+        GTEST_SKIP() << "cannot give up root's rights here, or nobody (uid 65534) cannot reach "
+                     << tree.str() << " (see TMPDIR)";
     }
     EXPECT_EQ(*report, "1\n0 " + tree.str() + "/" + names[0] + " " + kAccessError + "\n1 " +
                            tree.str() + "/" + names[1] + " OK\n");

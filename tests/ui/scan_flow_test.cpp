@@ -39,9 +39,10 @@ void WriteCleanFiles(const TempDir& tree, int count) {
     }
 }
 
-// Enough files that a scan outlasts many turns of the event loop: the interface thread carries
-// out the worker's updates for at most a few milliseconds a turn, and the worker cannot get
-// ahead of it, so a test that stops after the first listed rows finds the scan still running.
+// Enough files that a scan outlasts many turns of the event loop: the worker hands each file's
+// row over without waiting, and the interface thread takes the rows in once a display interval,
+// so the first rows show while most files are still to be read, and a test that stops or closes
+// the window after them finds the scan still running.
 constexpr int kManyFiles = 10000;
 
 class ScanFlowTest : public ::testing::Test, public DialogFixture {
