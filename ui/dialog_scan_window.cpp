@@ -8,6 +8,7 @@
 
 #include "scan/program_texts.h"
 #include "ui/counter_captions.h"
+#include "ui/display_name.h"
 #include "ui/display_rate.h"
 #include "ui/mnemonics.h"
 #include "ui/prompter.h"
@@ -134,13 +135,13 @@ void DialogScanWindow::KillTimer() {
 bool DialogScanWindow::AskOkCancel(std::string_view text, std::string_view caption,
                                    MessageIcon icon) {
     return Apply([&] {
-        return controls_.prompter.AskOkCancel(&controls_.owner, FromUtf8(text), FromUtf8(caption),
-                                              icon);
+        return controls_.prompter.AskOkCancel(&controls_.owner, DisplayMessage(text),
+                                              FromUtf8(caption), icon);
     });
 }
 
 void DialogScanWindow::ShowNotice(std::string_view text) {
-    Apply([&] { controls_.prompter.ShowNotice(&controls_.owner, FromUtf8(text)); });
+    Apply([&] { controls_.prompter.ShowNotice(&controls_.owner, DisplayMessage(text)); });
 }
 
 std::optional<std::string> DialogScanWindow::BrowseForFolder(std::string_view title) {

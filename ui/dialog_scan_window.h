@@ -58,6 +58,7 @@ class DialogScanWindow : public ScanReport, public WindowRequests {
     void SetTimer() override;
     void KillTimer() override;
 
+    // The questions and notices quote paths: they are shown as DisplayMessage shows them.
     bool AskOkCancel(std::string_view text, std::string_view caption, MessageIcon icon) override;
     void ShowNotice(std::string_view text) override;
     std::optional<std::string> BrowseForFolder(std::string_view title) override;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,6 +14,7 @@
 #include "scan/program_texts.h"
 #include "ui/results_model.h"
 #include "ui/results_order.h"
+#include "ui/shell_quote.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ void ResultsView::CopySelectedRows() {
     QString text;
     for (const QModelIndex& index : selected) {
         if (const RowRef row = order_->RowAt(index)) {
-            text += QFile::decodeName(row->path.c_str());
+            text += ShellQuoted(row->path);
             text += u'\t';
             text += QString::fromStdString(row->status);
             text += u'\n';
@@ -278,7 +278,7 @@ void ResultsView::contextMenuEvent(QContextMenuEvent* event) {
     if (chosen == cure) {
         emit CureRequested();
     } else if (chosen == copyPath) {
-        QApplication::clipboard()->setText(QFile::decodeName(row->path.c_str()));
+        QApplication::clipboard()->setText(ShellQuoted(row->path));
     } else if (chosen == copyRows) {
         CopySelectedRows();
     } else if (chosen == openFolder) {

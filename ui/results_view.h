@@ -32,7 +32,9 @@ class ResultsView : public QTableView {
     // cured nor deleted), starting after the marked row and going round the end, and takes the
     // focus there; false when there is none.
     bool SelectNextFlagged(bool forward);
-    // Puts the selected rows on the clipboard, one "path<TAB>status" line each, in view order.
+    // Puts the selected rows on the clipboard, one "path<TAB>status" line each, in view order;
+    // the path quoted as "Копировать путь" copies it, so that a name holding a tab or a newline
+    // still makes one line.
     void CopySelectedRows();
 
     // Whether the context menu offers the quarantine, wherever the list is clicked.

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QProgressBar>
@@ -19,6 +18,7 @@
 #include "ui/about_dlg.h"
 #include "ui/counter_captions.h"
 #include "ui/dialog_templates.h"
+#include "ui/display_name.h"
 #include "ui/file_urls.h"
 #include "ui/program_icon.h"
 #include "ui/quarantine_dlg.h"
@@ -27,6 +27,7 @@
 namespace {
 
 constexpr const char* kTextCannotOpenFolder = "Не удалось открыть папку %1.";
+constexpr const char* kTextNotAFolder = "Это не папка: %1";
 constexpr const char* kTextCloseQuestion =
     "Закрыть окно? Список результатов проверки будет потерян.";
 constexpr const char* kTextNothingFlagged =
@@ -165,7 +166,8 @@ bool CScanDlg::ScanFolder(const std::string& folder) {
     }
     std::error_code error;
     if (!std::filesystem::is_directory(std::filesystem::path(folder), error)) {
-        prompter_.ShowNotice(this, QString::fromUtf8(kTextChoosePath));
+        prompter_.ShowNotice(this, QString::fromUtf8(kTextChoosePath) + u'\n' +
+                                       QString::fromUtf8(kTextNotAFolder).arg(DisplayName(folder)));
         return false;
     }
     window_.HandOverFolder(folder);
@@ -220,7 +222,7 @@ void CScanDlg::dropEvent(QDropEvent* event) {
 void CScanDlg::OnOpenFolder(const QByteArray& folder) {
     if (!desktop_.OpenUrl(FileUrl(folder))) {
         prompter_.ShowNotice(
-            this, QString::fromUtf8(kTextCannotOpenFolder).arg(QFile::decodeName(folder)));
+            this, QString::fromUtf8(kTextCannotOpenFolder).arg(DisplayName(folder.toStdString())));
     }
 }
 
