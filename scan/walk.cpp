@@ -133,6 +133,9 @@ void Walk(const ScanRun& scan, const std::string& folder, Pass& pass) {
                 FolderStack::Enter::Unlistable) {
                 pass.OnUnlistable(folders.PathOf(entry.name));
             }
+            if (scan.report != nullptr) {
+                scan.report->EnterFolder(folders.Path());
+            }
         } else if (found.kind != Kind::Skip && IsCandidate(entry.name)) {
             pass.OnCandidate(folders, entry, found);
         }

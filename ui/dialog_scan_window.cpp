@@ -120,16 +120,36 @@ void DialogScanWindow::SetItemStatus(const RowRef& row, CureOutcome outcome,
 // screen reader is told of.
 void DialogScanWindow::SetTimer() {
     Apply([&] {
+        {
+            const std::lock_guard lock(walkedMutex_);
+            walkedFolder_ = lastFolder_;  // the chosen folder, which the walk enters first
+        }
         controls_.scanTimer.start();
-        progress_.AnnounceScan(true);
+        progress_.StartScan();
+        ShowWalkedFolder();
     });
 }
 
 void DialogScanWindow::KillTimer() {
     Apply([&] {
         controls_.scanTimer.stop();
-        progress_.AnnounceScan(false);
+        progress_.EndScan(std::exchange(stopped_, false));
+        controls_.list.ShowWalkedFolder(QString());
     });
+}
+
+void DialogScanWindow::EnterFolder(std::string_view folder) {
+    const std::lock_guard lock(walkedMutex_);
+    walkedFolder_.assign(folder);
+}
+
+void DialogScanWindow::ShowWalkedFolder() {
+    std::string folder;
+    {
+        const std::lock_guard lock(walkedMutex_);
+        folder = walkedFolder_;
+    }
+    controls_.list.ShowWalkedFolder(DisplayName(folder));
 }
 
 bool DialogScanWindow::AskOkCancel(std::string_view text, std::string_view caption,

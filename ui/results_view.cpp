@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <algorithm>
 
@@ -27,6 +28,7 @@ constexpr const char* kTextSortByPath = "По &имени файла";
 constexpr const char* kTextSortByStatus = "По &результату";
 constexpr const char* kTextWalkOrder = "В порядке п&роверки";
 constexpr const char* kTextListName = "Результаты проверки";
+constexpr const char* kTextWalking = "Идёт поиск файлов .exe и .com в папке";
 constexpr const char* kTextListDescription =
     "Двойной щелчок или Enter на заражённом файле лечит его; Shift+F10 открывает меню строки";
 
@@ -117,6 +119,35 @@ int ResultsView::StatusColumnWidth() const {
         header.fontMetrics().horizontalAdvance(QString::fromUtf8(kResultsColumns[1])) +
         3 * headerMargin + mark;
     return std::max(cell, heading);
+}
+
+void ResultsView::ShowWalkedFolder(const QString& folder) {
+    if (folder != walkedFolder_) {
+        walkedFolder_ = folder;
+        viewport()->update();
+    }
+}
+
+QString ResultsView::WalkText() const {
+    if (walkedFolder_.isEmpty() || (model() != nullptr && model()->rowCount() > 0)) {
+        return {};
+    }
+    return QString::fromUtf8(kTextWalking) + u'\n' + walkedFolder_;
+}
+
+void ResultsView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (WalkText().isEmpty()) {
+        return;
+    }
+    // Centred in the empty list, the folder shortened in its middle to the list's width.
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const QRect area = viewport()->rect().adjusted(8, 8, -8, -8);
+    const QString folder =
+        fontMetrics().elidedText(walkedFolder_, Qt::ElideMiddle, area.width());
+    painter.drawText(area, Qt::AlignHCenter | Qt::AlignVCenter,
+                     QString::fromUtf8(kTextWalking) + u'\n' + folder);
 }
 
 RowRef ResultsView::MarkedRow() const {

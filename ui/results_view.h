@@ -43,6 +43,11 @@ class ResultsView : public QTableView {
     // Width that shows the column's heading and the longest status in full.
     int StatusColumnWidth() const;
 
+    // While the list is empty, shows where the walk is: `folder` as shown, none when empty.
+    void ShowWalkedFolder(const QString& folder);
+    // The lines shown in the empty list now; empty when the list holds rows or no walk is shown.
+    QString WalkText() const;
+
   signals:
     // The user asked to cure the marked row.
     void CureRequested();
@@ -55,6 +60,7 @@ class ResultsView : public QTableView {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
   private:
@@ -67,4 +73,5 @@ class ResultsView : public QTableView {
 
     ResultsOrder* order_ = nullptr;
     bool offerQuarantine_ = false;
+    QString walkedFolder_;
 };

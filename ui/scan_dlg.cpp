@@ -104,7 +104,12 @@ void CScanDlg::OnInitDialog() {
 }
 
 void CScanDlg::OnCheck() {
+    const bool running = g_bScanning;
     controller_.OnCheck();
+    // Stop answered with OK: the scan's end is an interruption, not its finish.
+    if (running && !g_bScanning) {
+        window_.MarkStopped();
+    }
 }
 
 void CScanDlg::OnAbout() {
@@ -114,6 +119,7 @@ void CScanDlg::OnAbout() {
 
 void CScanDlg::OnTimer() {
     controller_.OnTimer(kScanTimerId);
+    window_.ShowWalkedFolder();
 }
 
 bool CScanDlg::HoldsResults() const {

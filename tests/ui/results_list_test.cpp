@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -46,14 +47,14 @@ const std::string kLongPath =
     "codecs/video/legacy/installer.exe";
 
 // What a tooltip shows of `tip`: like Qt's tooltip, it reads text that looks like markup as
-// markup.
+// markup; the zero width spaces where a line may break show nothing.
 QString ShownTooltip(const QString& tip) {
     if (!Qt::mightBeRichText(tip)) {
         return tip;
     }
     QTextDocument document;
     document.setHtml(tip);
-    return document.toPlainText();
+    return document.toPlainText().remove(QChar(0x200B));
 }
 
 class ResultsListTest : public ::testing::Test, public DialogFixture {
@@ -141,6 +142,53 @@ TEST_F(ResultsListTest, TooltipShowsAPathThatLooksLikeMarkupAsItIs) {
     AddRows(dlg, {{path, "OK"}});
     EXPECT_EQ(TooltipAt(List().visualRect(dlg.Order().index(0, 0)).center()),
               QString::fromStdString(path));
+}
+
+// Names are data: what would reorder, cut or drive the line is shown escaped, a DOS name in
+// CP866, the tooltip the same; "Копировать путь" copies what pastes back into a shell as the
+// file's bytes, and the folder the desktop opens is the real one.
+TEST_F(ResultsListTest, NamesAreShownEscapedAndCopiedAsTheirBytes) {
+    AddRows(dlg, {{"/rlo-\u202Etxt.com", "COM virus"},
+                  {"/dos/\x88\x83\x90\x80/GAME.EXE", "OK"},
+                  {"/a\nb\x1b.exe", "OK"}});
+    const QString shown[] = {"/rlo-\\342\\200\\256txt.com", "/dos/ИГРА/GAME.EXE",
+                             "/a\\nb\\033.exe"};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(dlg.Order().data(dlg.Order().index(row, 0), Qt::DisplayRole), shown[row]);
+        EXPECT_EQ(TooltipAt(RowCenter(row)), shown[row]);
+    }
+
+    ChooseFromContextMenu(dlg, RowCenter(1), "Копировать путь");
+    EXPECT_EQ(QApplication::clipboard()->text(), "$'/dos/\\210\\203\\220\\200/GAME.EXE'");
+    ChooseFromContextMenu(dlg, RowCenter(2), "Копировать путь");
+    EXPECT_EQ(QApplication::clipboard()->text(), "$'/a\\nb\\033.exe'");
+    ChooseFromContextMenu(dlg, RowCenter(1), "Открыть папку с файлом");
+    ASSERT_EQ(desktop.opened.size(), 1u);
+    EXPECT_EQ(desktop.opened[0].toString(QUrl::FullyEncoded), "file:///dos/%88%83%90%80");
+}
+
+// The tooltip of a path of thousands of bytes wraps on the screen instead of running off it.
+TEST_F(ResultsListTest, TooltipOfAVeryLongPathStaysOnTheScreen) {
+    std::string path;
+    while (path.size() < 4800) {
+        path += "/" + std::string(60, 'n') + " folder";
+    }
+    path += "/game.exe";
+    AddRows(dlg, {{path, "OK"}});
+    const QPoint at = RowCenter(0);
+    QHelpEvent help(QEvent::ToolTip, at, List().viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(List().viewport(), &help);
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible()) {
+            tip = widget;
+        }
+    }
+    ASSERT_NE(tip, nullptr);
+    const QRect screen = List().screen()->availableGeometry();
+    EXPECT_LE(tip->width(), screen.width());
+    EXPECT_GT(tip->height(), 3 * tip->fontMetrics().height());
+    QToolTip::hideText();
 }
 
 // Headings sort; a second click reverses, a third returns to walk order. The selection stays
@@ -233,7 +281,8 @@ TEST_F(ResultsListTest, CtrlCCopiesTheSelectedRowsInTheListsOrder) {
                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QApplication::clipboard()->clear();
     Key(Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), "/a b/c.com\tCOM virus\n/c.exe\tВылечен\n");
+    // The path quoted as "Копировать путь" quotes it.
+    EXPECT_EQ(QApplication::clipboard()->text(), "'/a b/c.com'\tCOM virus\n/c.exe\tВылечен\n");
 }
 
 // The context menu acts on the row under the pointer: the cure only on an infected row,
@@ -408,7 +457,8 @@ TEST(FolderHandOverTest, FolderGivenAtStartIsScannedAtOnce) {
         other.ScanOnOpen(bad);
         other.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.notices.empty(); }, 5000)) << bad;
-        EXPECT_EQ(prompter.notices.back(), "Выберите путь для проверки!");
+        EXPECT_EQ(prompter.notices.back(),
+                  "Выберите путь для проверки!\nЭто не папка: " + QString::fromStdString(bad));
         EXPECT_FALSE(other.IsScanRunning());
         prompter.notices.clear();
     }
