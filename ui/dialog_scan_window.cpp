@@ -144,6 +144,10 @@ void DialogScanWindow::EnterFolder(std::string_view folder) {
 }
 
 void DialogScanWindow::ShowWalkedFolder() {
+    // A tick can carry out the end of the scan before it gets here.
+    if (!controls_.scanTimer.isActive()) {
+        return;
+    }
     std::string folder;
     {
         const std::lock_guard lock(walkedMutex_);

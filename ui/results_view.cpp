@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 #include "engine/signatures.h"
 #include "scan/program_texts.h"
@@ -104,10 +106,14 @@ int ResultsView::StatusColumnWidth() const {
     for (const char* name : g_virusNames) {
         texts.push_back(name);
     }
-    int widest = 0;
+    // Text is laid out in fractions of a pixel: rounded down, the longest status would lose its
+    // last letter to an ellipsis at some sizes.
+    const QFontMetricsF metrics(font());
+    qreal widestF = 0;
     for (const char* text : texts) {
-        widest = std::max(widest, fontMetrics().horizontalAdvance(QString::fromUtf8(text)));
+        widestF = std::max(widestF, metrics.horizontalAdvance(QString::fromUtf8(text)));
     }
+    const int widest = static_cast<int>(std::ceil(widestF));
     // A cell's text keeps a margin on each side, and the grid line takes a pixel.
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     const int cell = widest + 2 * margin + 1;

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -17,6 +19,7 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
@@ -28,6 +31,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/dialog_templates.h"
+#include "ui/dialog_units.h"
+#include "ui/template_renderer.h"
 #include "ui/results_view.h"
 #include "ui/scan_app.h"
 
@@ -400,6 +405,38 @@ TEST(WindowFontTest, LargerDesktopFontScalesTheWholeWindow) {
               list.fontMetrics().horizontalAdvance("Ошибка доступа, пропущен"));
 }
 
+// At the desktop sizes people use, the longest status fits its column as the style lays it out,
+// in fractions of a pixel, within the cell's margins: it is never shortened to an ellipsis.
+TEST(WindowFontTest, LongestStatusFitsItsColumnAtEverySize) {
+    for (const qreal points : {8.0, 9.0, 9.5, 10.0, 10.5, 11.0, 12.0, 14.0, 16.0}) {
+        DesktopFont font(points);
+        DialogFixture fixture;
+        ResultsView& list = fixture.dlg.List();
+        const int textMargin =
+            list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+        const int room = list.horizontalHeader()->sectionSize(1) - 1 - 2 * textMargin;
+        EXPECT_LE(QFontMetricsF(list.font()).horizontalAdvance("Ошибка доступа, пропущен"), room)
+            << points;
+    }
+}
+
+// A caption takes the width its text needs when the font is wider than the template's: its
+// colon is never cut.
+TEST(WindowFontTest, CaptionGrowsToItsText) {
+    const ControlTemplate controls[] = {
+        {ControlKind::StaticText, IDC_STATIC, "IDC_STATIC", "Время проверки:", {7, 7, 20, 8}, kGroup},
+        {ControlKind::StaticText, IDC_TIME, "IDC_TIME", "0", {40, 7, 30, 8}, kAlignRight},
+    };
+    const DialogTemplate narrow = {1, "narrow", {0, 0, 80, 30}, 0, "MS Sans Serif", 8, controls};
+    QDialog dialog;
+    const RenderedDialog rendered = RenderTemplate(dialog, narrow);
+    const auto* caption = qobject_cast<QLabel*>(rendered.Controls()[0].widget);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_GE(caption->width(), caption->sizeHint().width());
+    EXPECT_EQ(rendered.Find(IDC_TIME)->geometry(),
+              DialogUnits(dialog.font()).ToPixels(controls[1].rect));
+}
+
 TEST(FolderArgumentTest, BecomesAnAbsoluteFolderWithoutDotParts) {
     const std::string cwd = std::filesystem::current_path().string();
     const std::pair<std::string, std::string> cases[] = {
@@ -429,6 +466,45 @@ TEST(FolderArgumentTest, MoreThanOneArgumentIsRefused) {
     EXPECT_TRUE(app.ParseCommandLine(1, none));
     EXPECT_TRUE(app.ParseCommandLine(2, one));
     EXPECT_FALSE(app.ParseCommandLine(3, two));
+}
+
+// Help and the version are printed, wherever they stand, and no window opens; anything else is
+// left to the window.
+TEST(FolderArgumentTest, HelpAndVersionArePrintedWithoutAWindow) {
+    struct Case {
+        std::vector<std::string> args;
+        bool answered;
+        const char* starts;
+    };
+    const Case cases[] = {
+        {{"--help"}, true, "usage: talmoro [FOLDER]\n"},
+        {{"-h"}, true, "usage: talmoro [FOLDER]\n"},
+        {{"/games", "--help"}, true, "usage: talmoro [FOLDER]\n"},
+        {{"--version"}, true, "talmoro "},
+        {{"/games"}, false, ""},
+        {{"./-h"}, false, ""},
+        {{}, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "talmoro");
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = open_memstream(&text, &size);
+        ASSERT_NE(out, nullptr);
+        const bool answered = PrintInfoOption(static_cast<int>(args.size()), argv.data(), out);
+        std::fclose(out);
+        const std::string printed(text, size);
+        std::free(text);
+        EXPECT_EQ(answered, c.answered) << args.back();
+        EXPECT_EQ(printed.rfind(c.starts, 0), 0u) << printed;
+        EXPECT_EQ(printed.empty(), !c.answered) << printed;
+    }
 }
 
 // The folder of the command line is scanned as soon as the window shows, without the browser;
