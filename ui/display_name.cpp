@@ -1,23 +1,23 @@
 #include "ui/display_name.h"
 
-#include <array>
+#include <string_view>
 
 #include "ui/name_bytes.h"
 
 namespace {
 
-// CP866's upper half: Cyrillic letters, box drawing, and a few signs.
-constexpr std::array<char16_t, 128> kCp866Upper = {
-    u'А', u'Б', u'В', u'Г', u'Д', u'Е', u'Ж', u'З', u'И', u'Й', u'К', u'Л', u'М', u'Н', u'О',
-    u'П', u'Р', u'С', u'Т', u'У', u'Ф', u'Х', u'Ц', u'Ч', u'Ш', u'Щ', u'Ъ', u'Ы', u'Ь', u'Э',
-    u'Ю', u'Я', u'а', u'б', u'в', u'г', u'д', u'е', u'ж', u'з', u'и', u'й', u'к', u'л', u'м',
-    u'н', u'о', u'п', u'░', u'▒', u'▓', u'│', u'┤', u'╡', u'╢', u'╖', u'╕', u'╣', u'║', u'╗',
-    u'╝', u'╜', u'╛', u'┐', u'└', u'┴', u'┬', u'├', u'─', u'┼', u'╞', u'╟', u'╚', u'╔', u'╩',
-    u'╦', u'╠', u'═', u'╬', u'╧', u'╨', u'╤', u'╥', u'╙', u'╘', u'╒', u'╓', u'╫', u'╪', u'┘',
-    u'┌', u'█', u'▄', u'▌', u'▐', u'▀', u'р', u'с', u'т', u'у', u'ф', u'х', u'ц', u'ч', u'ш',
-    u'щ', u'ъ', u'ы', u'ь', u'э', u'ю', u'я', u'Ё', u'ё', u'Є', u'є', u'Ї', u'ї', u'Ў', u'ў',
-    u'°', u'∙', u'·', u'√', u'№', u'¤', u'■', u'\u00A0',
-};
+// CP866's upper half, one line for each row of 16 bytes from 0x80: Cyrillic letters, box
+// drawing, and a few signs.
+constexpr std::u16string_view kCp866Upper =
+    u"АБВГДЕЖЗИЙКЛМНОП"
+    u"РСТУФХЦЧШЩЪЫЬЭЮЯ"
+    u"абвгдежзийклмноп"
+    u"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+    u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
+    u"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    u"рстуфхцчшщъыьэюя"
+    u"ЁёЄєЇїЎў°∙·√№¤■\u00A0";
+static_assert(kCp866Upper.size() == 128);
 
 // Appends the character `c` that `bytes` encode, escaped where it must be.
 void AppendCharacter(QString& out, char32_t c, std::string_view bytes) {

@@ -150,8 +150,7 @@ void ResultsView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::PlaceholderText));
     const QRect area = viewport()->rect().adjusted(8, 8, -8, -8);
-    const QString folder =
-        fontMetrics().elidedText(walkedFolder_, Qt::ElideMiddle, area.width());
+    const QString folder = fontMetrics().elidedText(walkedFolder_, Qt::ElideMiddle, area.width());
     painter.drawText(area, Qt::AlignHCenter | Qt::AlignVCenter,
                      QString::fromUtf8(kTextWalking) + u'\n' + folder);
 }

@@ -127,19 +127,18 @@ TEST_P(QuestionOutcome, SaysWhatOkDoes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Viruses, QuestionOutcome,
-                         ::testing::Values(OutcomeCase{"COM virus", "GAME.COM", nullptr, false},
-                                           OutcomeCase{"Overwrite 1", "GAME.COM", nullptr, true},
-                                           OutcomeCase{"Overwrite 2", "GAME.EXE", nullptr, true},
-                                           OutcomeCase{"Companion", "GAME.COM", "GAME.OVL", true},
-                                           OutcomeCase{"Companion", "GAME.EXE", nullptr, true},
-                                           OutcomeCase{"Companion", "GAME.EXE", "game.ovl", false},
-                                           OutcomeCase{"Parasitic", "GAME.EXE", nullptr, false},
-                                           OutcomeCase{"Parasitic", "GAME.EXE", nullptr, true, 815},
-                                           OutcomeCase{"Parasitic", "GAME.EXE", nullptr, false,
-                                                       816},
-                                           OutcomeCase{"Windows 9x-virus", "GAME.EXE", nullptr,
-                                                       false}));
+INSTANTIATE_TEST_SUITE_P(
+    Viruses, QuestionOutcome,
+    ::testing::Values(OutcomeCase{"COM virus", "GAME.COM", nullptr, false},
+                      OutcomeCase{"Overwrite 1", "GAME.COM", nullptr, true},
+                      OutcomeCase{"Overwrite 2", "GAME.EXE", nullptr, true},
+                      OutcomeCase{"Companion", "GAME.COM", "GAME.OVL", true},
+                      OutcomeCase{"Companion", "GAME.EXE", nullptr, true},
+                      OutcomeCase{"Companion", "GAME.EXE", "game.ovl", false},
+                      OutcomeCase{"Parasitic", "GAME.EXE", nullptr, false},
+                      OutcomeCase{"Parasitic", "GAME.EXE", nullptr, true, 815},
+                      OutcomeCase{"Parasitic", "GAME.EXE", nullptr, false, 816},
+                      OutcomeCase{"Windows 9x-virus", "GAME.EXE", nullptr, false}));
 
 TEST_F(CureRequest, OkCuresTheMarkedRowsFile) {
     ScannedRow(Write("clean.exe", samples::CleanProgram(100)));

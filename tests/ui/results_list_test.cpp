@@ -8,16 +8,16 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
-#include <QFontMetricsF>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
@@ -32,9 +32,9 @@
 #include "tests/ui/dialog_driver.h"
 #include "ui/dialog_templates.h"
 #include "ui/dialog_units.h"
-#include "ui/template_renderer.h"
 #include "ui/results_view.h"
 #include "ui/scan_app.h"
+#include "ui/template_renderer.h"
 
 namespace {
 
@@ -424,7 +424,12 @@ TEST(WindowFontTest, LongestStatusFitsItsColumnAtEverySize) {
 // colon is never cut.
 TEST(WindowFontTest, CaptionGrowsToItsText) {
     const ControlTemplate controls[] = {
-        {ControlKind::StaticText, IDC_STATIC, "IDC_STATIC", "Время проверки:", {7, 7, 20, 8}, kGroup},
+        {ControlKind::StaticText,
+         IDC_STATIC,
+         "IDC_STATIC",
+         "Время проверки:",
+         {7, 7, 20, 8},
+         kGroup},
         {ControlKind::StaticText, IDC_TIME, "IDC_TIME", "0", {40, 7, 30, 8}, kAlignRight},
     };
     const DialogTemplate narrow = {1, "narrow", {0, 0, 80, 30}, 0, "MS Sans Serif", 8, controls};

@@ -17,8 +17,8 @@
 #include "scan/scan_state.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/dialog_driver.h"
-#include "ui/results_view.h"
 #include "ui/about_dlg.h"
+#include "ui/results_view.h"
 
 namespace {
 
@@ -311,8 +311,7 @@ TEST_F(ScanTimerTest, WalkWithoutCandidatesShowsTheFolderItIsIn) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return dlg.List().WalkText() == "Идёт поиск файлов .exe и .com в папке\n" +
-                                                QString::fromStdString(tree.str()) +
-                                                "/ИГРА/inner";
+                                                QString::fromStdString(tree.str()) + "/ИГРА/inner";
         },
         10000))
         << dlg.List().WalkText().toStdString();
