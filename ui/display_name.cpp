@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "bytes/utf8.h"
 #include "ui/name_bytes.h"
 
 namespace {
@@ -48,17 +49,6 @@ void AppendCp866Part(QString& out, std::string_view part) {
     }
 }
 
-bool IsUtf8(std::string_view part) {
-    for (std::size_t at = 0; at < part.size();) {
-        const Utf8Character c = NextUtf8(part, at);
-        if (!c.valid) {
-            return false;
-        }
-        at += c.length;
-    }
-    return true;
-}
-
 }  // namespace
 
 QString DisplayName(std::string_view path) {
@@ -68,7 +58,7 @@ QString DisplayName(std::string_view path) {
     while (true) {
         const std::size_t slash = path.find('/', start);
         const std::string_view part = path.substr(start, slash - start);
-        if (IsUtf8(part)) {
+        if (IsUtf8Text(part)) {
             AppendUtf8Part(out, part);
         } else {
             AppendCp866Part(out, part);

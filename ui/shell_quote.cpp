@@ -1,5 +1,6 @@
 #include "ui/shell_quote.h"
 
+#include "bytes/utf8.h"
 #include "ui/name_bytes.h"
 
 namespace {
