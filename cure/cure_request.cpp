@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "cure/cure_file.h"
+#include "cure/dos_cures.h"
 #include "engine/signatures.h"
 #include "platform/path_suffix.h"
 #include "scan/program_texts.h"
@@ -38,9 +39,17 @@ bool HasOvlBeside(const std::string& path) {
     return error.value() != 0;
 }
 
+// Whether the file holds no more than the parasitic virus's body, so that no program is left
+// once it is cut off (a file that cannot be looked at tells nothing).
+bool NoProgramBesideParasite(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return !error && size <= static_cast<std::uintmax_t>(kParasiticBody);
+}
+
 // Whether the cure of `path` can only delete the file, as far as a look at it tells now: the
 // cure itself decides again. The overwriting viruses leave no program; a companion has its
-// program only in the OVL file beside an .exe.
+// program only in the OVL file beside an .exe; a parasite's host must outlast its body.
 bool CureDeletes(const std::string& path, int virusIndex) {
     switch (virusIndex) {
         case 1:
@@ -48,6 +57,8 @@ bool CureDeletes(const std::string& path, int virusIndex) {
             return true;
         case 3:
             return !platform::EndsWithAsciiCaseless(path, ".exe") || !HasOvlBeside(path);
+        case 4:
+            return NoProgramBesideParasite(path);
         default:
             return false;
     }

@@ -18,8 +18,7 @@
 namespace {
 
 constexpr std::int64_t kComBody = 733;
-constexpr std::int64_t kComSavedAt = 306;  // in the body
-constexpr std::int64_t kParasiticBody = 815;
+constexpr std::int64_t kComSavedAt = 306;       // in the body
 constexpr std::int64_t kParasiticSavedAt = 86;  // in the body: IP, CS, SP, SS
 constexpr std::int64_t kPageCountsAt = 2;       // e_cblp, e_cp
 constexpr std::int64_t kPageCountsEnd = 6;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "cure/cure_target.h"
 #include "scan/scan_run.h"
 
@@ -14,7 +16,10 @@ void CureComVirus(ScanRun& scan, const CureTarget& target, const RowRef& row);
 // its place, its first 10 bytes complemented back; deletes the file where there is no OVL file.
 void CureCompanion(ScanRun& scan, const CureTarget& target, const RowRef& row);
 
+// The bytes of the "Parasitic" virus's body, at the end of the file it infects.
+inline constexpr std::int64_t kParasiticBody = 815;
+
 // Virus 4, "Parasitic": puts the entry values saved at body offset 86 back into the MZ header,
-// cuts off the 815-byte body and sets the page counts for the new size; deletes a file too
-// small to hold a program.
+// cuts off the 815-byte body and sets the page counts for the new size; deletes a file no
+// larger than the body, which holds no program.
 void CureParasitic(ScanRun& scan, const CureTarget& target, const RowRef& row);

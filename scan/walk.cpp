@@ -141,6 +141,9 @@ void Walk(const ScanRun& scan, const std::string& folder, Pass& pass) {
                 const NotChecked why = NotChecked::FromErrno(errno);
                 pass.OnUnlistable(folders.PathOf(entry.name), why);
             }
+            if (scan.report != nullptr) {
+                scan.report->EnterFolder(folders.Path());
+            }
         } else if (found.kind != Kind::Skip && IsCandidate(entry.name)) {
             pass.OnCandidate(folders, entry, found);
         }

@@ -8,6 +8,7 @@
 
 #include "scan/program_texts.h"
 #include "ui/counter_captions.h"
+#include "ui/display_name.h"
 #include "ui/display_rate.h"
 #include "ui/mnemonics.h"
 #include "ui/prompter.h"
@@ -119,28 +120,52 @@ void DialogScanWindow::SetItemStatus(const RowRef& row, CureOutcome outcome,
 // screen reader is told of.
 void DialogScanWindow::SetTimer() {
     Apply([&] {
+        {
+            const std::lock_guard lock(walkedMutex_);
+            walkedFolder_ = lastFolder_;  // the chosen folder, which the walk enters first
+        }
         controls_.scanTimer.start();
-        progress_.AnnounceScan(true);
+        progress_.StartScan();
+        ShowWalkedFolder();
     });
 }
 
 void DialogScanWindow::KillTimer() {
     Apply([&] {
         controls_.scanTimer.stop();
-        progress_.AnnounceScan(false);
+        progress_.EndScan(std::exchange(stopped_, false));
+        controls_.list.ShowWalkedFolder(QString());
     });
+}
+
+void DialogScanWindow::EnterFolder(std::string_view folder) {
+    const std::lock_guard lock(walkedMutex_);
+    walkedFolder_.assign(folder);
+}
+
+void DialogScanWindow::ShowWalkedFolder() {
+    // A tick can carry out the end of the scan before it gets here.
+    if (!controls_.scanTimer.isActive()) {
+        return;
+    }
+    std::string folder;
+    {
+        const std::lock_guard lock(walkedMutex_);
+        folder = walkedFolder_;
+    }
+    controls_.list.ShowWalkedFolder(DisplayName(folder));
 }
 
 bool DialogScanWindow::AskOkCancel(std::string_view text, std::string_view caption,
                                    MessageIcon icon) {
     return Apply([&] {
-        return controls_.prompter.AskOkCancel(&controls_.owner, FromUtf8(text), FromUtf8(caption),
-                                              icon);
+        return controls_.prompter.AskOkCancel(&controls_.owner, DisplayMessage(text),
+                                              FromUtf8(caption), icon);
     });
 }
 
 void DialogScanWindow::ShowNotice(std::string_view text) {
-    Apply([&] { controls_.prompter.ShowNotice(&controls_.owner, FromUtf8(text)); });
+    Apply([&] { controls_.prompter.ShowNotice(&controls_.owner, DisplayMessage(text)); });
 }
 
 std::optional<std::string> DialogScanWindow::BrowseForFolder(std::string_view title) {

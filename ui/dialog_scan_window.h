@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -46,6 +47,12 @@ class DialogScanWindow : public ScanReport, public WindowRequests {
     // without showing the browser: a folder handed over on the command line or dropped on the
     // window.
     void HandOverFolder(std::optional<std::string> folder) { handedFolder_ = std::move(folder); }
+    // Shows in the empty list the folder the walk was in last, while a scan runs: called with
+    // each tick of the scan timer, so a walk that meets no candidate for long is seen to move.
+    void ShowWalkedFolder();
+    // The user stopped the running scan: its end says so. Told on the interface thread as the
+    // Stop question is answered, which can come before the worker has begun.
+    void MarkStopped() { stopped_ = true; }
 
     void SetDlgItemInt(ControlId id, std::uint32_t value) override;
     void SetDlgItemText(ControlId id, std::string_view text) override;
@@ -55,9 +62,11 @@ class DialogScanWindow : public ScanReport, public WindowRequests {
     void AddFolderResult(const RowRef& row) override;
     // An Unchanged outcome shows its notice in a message box.
     void SetItemStatus(const RowRef& row, CureOutcome outcome, std::string_view notice) override;
+    void EnterFolder(std::string_view folder) override;
     void SetTimer() override;
     void KillTimer() override;
 
+    // The questions and notices quote paths: they are shown as DisplayMessage shows them.
     bool AskOkCancel(std::string_view text, std::string_view caption, MessageIcon icon) override;
     void ShowNotice(std::string_view text) override;
     std::optional<std::string> BrowseForFolder(std::string_view title) override;
@@ -106,6 +115,10 @@ class DialogScanWindow : public ScanReport, public WindowRequests {
     std::optional<std::uint32_t> heldChecked_;
     std::optional<std::uint32_t> heldInfected_;
     std::optional<std::string> handedFolder_;
+    bool stopped_ = false;
+    // The folder the walk entered last, written by the worker.
+    std::mutex walkedMutex_;
+    std::string walkedFolder_;
     // Where the browser opens: the user's home, then the folder chosen last.
     std::string lastFolder_;
     const std::thread::id interfaceThread_;

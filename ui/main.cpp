@@ -6,6 +6,9 @@
 #include "ui/version_info.h"
 
 int main(int argc, char* argv[]) {
+    if (PrintInfoOption(argc, argv, stdout)) {
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kApplicationName));
     QApplication::setApplicationVersion(QString::fromUtf8(kApplicationVersion));

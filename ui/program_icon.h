@@ -2,5 +2,5 @@
 
 #include <QIcon>
 
-// The program icon IDR_MAINFRAME, 32 x 32 and 16 x 16.
+// The program icon IDR_MAINFRAME, at every size installed for the desktop: 16 to 256 pixels.
 QIcon ProgramIcon();

@@ -10,6 +10,7 @@ namespace {
 constexpr const char* kTextProgressName = "Ход проверки";
 constexpr const char* kTextScanRuns = "Идёт проверка";
 constexpr const char* kTextScanEnded = "Проверка завершена";
+constexpr const char* kTextScanStopped = "Проверка прервана";
 
 // The bar counts in int.
 int BarValue(std::uint32_t value) {
@@ -22,21 +23,51 @@ ProgressDisplay::ProgressDisplay(QProgressBar& bar) : bar_(bar) {
     bar_.setAccessibleName(QString::fromUtf8(kTextProgressName));
 }
 
-void ProgressDisplay::AnnounceScan(bool running) {
-    bar_.setAccessibleDescription(QString::fromUtf8(running ? kTextScanRuns : kTextScanEnded));
+void ProgressDisplay::Describe(const char* state) {
+    bar_.setAccessibleDescription(QString::fromUtf8(state));
     QAccessibleEvent changed(&bar_, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
 }
 
+void ProgressDisplay::StartScan() {
+    held_.reset();
+    busy_ = true;
+    bar_.setTextVisible(false);
+    bar_.setRange(0, 0);
+    Describe(kTextScanRuns);
+}
+
+void ProgressDisplay::EndScan(bool stopped) {
+    held_.reset();
+    busy_ = false;
+    bar_.setRange(0, maximum_);
+    bar_.setValue(0);
+    const char* state = stopped ? kTextScanStopped : kTextScanEnded;
+    bar_.setFormat(QString::fromUtf8(state));
+    bar_.setTextVisible(true);
+    Describe(state);
+}
+
 void ProgressDisplay::SetRange(std::uint32_t upper) {
     held_.reset();
-    // Qt shows a busy bar for 0 to 0.
-    bar_.setRange(0, std::max(BarValue(upper), 1));
+    maximum_ = std::max(BarValue(upper), 1);
+    if (!busy_) {
+        bar_.setRange(0, maximum_);
+    }
 }
 
 void ProgressDisplay::SetPos(std::uint32_t pos) {
     held_.reset();
     Show(pos);
+}
+
+void ProgressDisplay::Hold(std::uint32_t pos) {
+    held_ = pos;
+    if (busy_) {
+        // A file has been examined: from here the bar tells how far the scan is.
+        busy_ = false;
+        bar_.setRange(0, maximum_);
+    }
 }
 
 void ProgressDisplay::Show(std::uint32_t pos) {

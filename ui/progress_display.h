@@ -8,6 +8,10 @@ class QProgressBar;
 // The progress bar as the scan drives it, with the platform bar's rules: a range of 0 to 0 is
 // an empty bar and a position past the range a full one. It is named for screen readers, and
 // its description says whether a scan runs.
+//
+// A walk can take minutes before it meets its first candidate (on a cold disk, or a tree of
+// many folders and no programs); until then the bar is Qt's busy one, so that the window is seen
+// to be working. At the end the bar says in its text whether the scan finished or was stopped.
 class ProgressDisplay {
   public:
     explicit ProgressDisplay(QProgressBar& bar);
@@ -15,18 +19,26 @@ class ProgressDisplay {
     // Shown at once; a held position is dropped.
     void SetRange(std::uint32_t upper);
     void SetPos(std::uint32_t pos);
-    // Held until ShowHeld(), which the window calls at display rate: the bar repaints itself at
-    // once whenever its position moves by a pixel, which in a scan of small files is every file
-    // or two.
-    void Hold(std::uint32_t pos) { held_ = pos; }
+    // A file's position, held until ShowHeld(), which the window calls at display rate: the bar
+    // repaints itself at once whenever its position moves by a pixel, which in a scan of small
+    // files is every file or two.
+    void Hold(std::uint32_t pos);
     void ShowHeld();
-    // Tells assistive tools that a scan runs, or that it has ended: the bar itself is empty
-    // again at the end, which says nothing.
-    void AnnounceScan(bool running);
+    // A scan has begun: the bar is busy until a file's position comes, and assistive tools
+    // are told that a scan runs.
+    void StartScan();
+    // The scan has ended, `stopped` by the user or at its end: the bar, empty again, says which
+    // in its text and its description, and assistive tools are told.
+    void EndScan(bool stopped);
 
   private:
     void Show(std::uint32_t pos);
 
+    void Describe(const char* state);
+
     QProgressBar& bar_;
     std::optional<std::uint32_t> held_;
+    bool busy_ = false;
+    // The range to show once the bar is no longer busy.
+    int maximum_ = 1;
 };

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -11,15 +10,12 @@
 
 #include "cure/quarantine.h"
 #include "scan/program_texts.h"
+#include "ui/display_name.h"
 
 namespace {
 
-QString PathText(const std::string& path) {
-    return QFile::decodeName(path.c_str());
-}
-
 QString WithSystemReason(const char* text, const std::string& path, int error) {
-    return QString::fromUtf8(text) + PathText(path) + ": " +
+    return QString::fromUtf8(text) + DisplayName(path) + ": " +
            QString::fromLocal8Bit(std::strerror(error));
 }
 
@@ -83,7 +79,7 @@ void QuarantineDlg::Reload() {
         }
         const QDateTime time = QDateTime::fromMSecsSinceEpoch(record.time / 1'000'000);
         new QTreeWidgetItem(&list_, {time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                     QString::fromUtf8(record.virus), PathText(record.path)});
+                                     QString::fromUtf8(record.virus), DisplayName(record.path)});
         records_.push_back(record);
     }
     // The time and the virus are short and whole; the path takes the rest of the width.
@@ -103,7 +99,7 @@ void QuarantineDlg::OnRestore() {
     if (result == RestoreResult::Failed) {
         prompter_.ShowNotice(this, WithSystemReason(kTextUnquarantineFailed, record.path, errno));
     } else if (const char* why = RefusalText(result)) {
-        prompter_.ShowNotice(this, QString::fromUtf8(why) + PathText(record.path));
+        prompter_.ShowNotice(this, QString::fromUtf8(why) + DisplayName(record.path));
     }
     Reload();
 }

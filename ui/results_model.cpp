@@ -1,12 +1,33 @@
 #include "ui/results_model.h"
 
-#include <QFile>
+#include "ui/display_name.h"
 
 #include "scan/status_text.h"
 
 namespace {
 
 constexpr int kColumnCount = static_cast<int>(std::size(kResultsColumns));
+
+// Where a line of a path's tooltip may break: after each separator, and within a name after
+// every so many characters, so that a path of thousands of bytes wraps on the screen instead
+// of running off it.
+constexpr qsizetype kLongestUnbrokenRun = 40;
+
+// A tooltip reads text that looks like markup as markup, and a name can look like anything:
+// the tooltip gets the path as markup that shows it literally, its spaces kept.
+QString PathToolTip(const QString& path) {
+    QString breakable;
+    qsizetype run = 0;
+    for (const QChar c : path) {
+        breakable += c;
+        if (c == u'/' || (!c.isHighSurrogate() && ++run >= kLongestUnbrokenRun)) {
+            breakable += QChar(0x200B);  // a zero width space: a break, nothing shown
+            run = 0;
+        }
+    }
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>")
+        .arg(breakable.toHtmlEscaped());
+}
 
 }  // namespace
 
@@ -28,12 +49,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     const ResultRow& row = *rows_[static_cast<std::size_t>(index.row())];
     if (index.column() == 0) {
         // For display only: the row keeps the system's bytes for the cure.
-        const QString path = QFile::decodeName(row.path.c_str());
-        // A tooltip reads text that looks like markup as markup, and a name can look like
-        // anything: the tooltip gets the path as markup that shows it literally, on one line.
-        return role == Qt::ToolTipRole
-                   ? QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(path.toHtmlEscaped())
-                   : path;
+        const QString path = DisplayName(row.path);
+        return role == Qt::ToolTipRole ? PathToolTip(path) : path;
     }
     // A status says a file could not be examined; its tooltip says why.
     if (role == Qt::ToolTipRole) {

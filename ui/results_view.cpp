@@ -3,19 +3,22 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFile>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 #include "engine/signatures.h"
 #include "scan/program_texts.h"
 #include "scan/status_text.h"
 #include "ui/results_model.h"
 #include "ui/results_order.h"
+#include "ui/shell_quote.h"
 
 namespace {
 
@@ -28,6 +31,7 @@ constexpr const char* kTextSortByPath = "По &имени файла";
 constexpr const char* kTextSortByStatus = "По &результату";
 constexpr const char* kTextWalkOrder = "В порядке п&роверки";
 constexpr const char* kTextListName = "Результаты проверки";
+constexpr const char* kTextWalking = "Идёт поиск файлов .exe и .com в папке";
 constexpr const char* kTextListDescription =
     "Двойной щелчок или Enter на заражённом файле лечит его; Shift+F10 открывает меню строки";
 
@@ -100,10 +104,14 @@ int ResultsView::StatusColumnWidth() const {
     for (const char* name : g_virusNames) {
         texts.push_back(name);
     }
-    int widest = 0;
+    // Text is laid out in fractions of a pixel: rounded down, the longest status would lose its
+    // last letter to an ellipsis at some sizes.
+    const QFontMetricsF metrics(font());
+    qreal widestF = 0;
     for (const char* text : texts) {
-        widest = std::max(widest, fontMetrics().horizontalAdvance(QString::fromUtf8(text)));
+        widestF = std::max(widestF, metrics.horizontalAdvance(QString::fromUtf8(text)));
     }
+    const int widest = static_cast<int>(std::ceil(widestF));
     // A cell's text keeps a margin on each side, and the grid line takes a pixel.
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     const int cell = widest + 2 * margin + 1;
@@ -115,6 +123,34 @@ int ResultsView::StatusColumnWidth() const {
         header.fontMetrics().horizontalAdvance(QString::fromUtf8(kResultsColumns[1])) +
         3 * headerMargin + mark;
     return std::max(cell, heading);
+}
+
+void ResultsView::ShowWalkedFolder(const QString& folder) {
+    if (folder != walkedFolder_) {
+        walkedFolder_ = folder;
+        viewport()->update();
+    }
+}
+
+QString ResultsView::WalkText() const {
+    if (walkedFolder_.isEmpty() || (model() != nullptr && model()->rowCount() > 0)) {
+        return {};
+    }
+    return QString::fromUtf8(kTextWalking) + u'\n' + walkedFolder_;
+}
+
+void ResultsView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (WalkText().isEmpty()) {
+        return;
+    }
+    // Centred in the empty list, the folder shortened in its middle to the list's width.
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const QRect area = viewport()->rect().adjusted(8, 8, -8, -8);
+    const QString folder = fontMetrics().elidedText(walkedFolder_, Qt::ElideMiddle, area.width());
+    painter.drawText(area, Qt::AlignHCenter | Qt::AlignVCenter,
+                     QString::fromUtf8(kTextWalking) + u'\n' + folder);
 }
 
 RowRef ResultsView::MarkedRow() const {
@@ -162,7 +198,7 @@ void ResultsView::CopySelectedRows() {
     QString text;
     for (const QModelIndex& index : selected) {
         if (const RowRef row = order_->RowAt(index)) {
-            text += QFile::decodeName(row->path.c_str());
+            text += ShellQuoted(row->path);
             text += u'\t';
             text += QString::fromUtf8(StatusText(row->result));
             // Why it could not be examined, where that is the status.
@@ -281,7 +317,7 @@ void ResultsView::contextMenuEvent(QContextMenuEvent* event) {
     if (chosen == cure) {
         emit CureRequested();
     } else if (chosen == copyPath) {
-        QApplication::clipboard()->setText(QFile::decodeName(row->path.c_str()));
+        QApplication::clipboard()->setText(ShellQuoted(row->path));
     } else if (chosen == copyRows) {
         CopySelectedRows();
     } else if (chosen == openFolder) {

@@ -32,7 +32,9 @@ class ResultsView : public QTableView {
     // cured nor deleted), starting after the marked row and going round the end, and takes the
     // focus there; false when there is none.
     bool SelectNextFlagged(bool forward);
-    // Puts the selected rows on the clipboard, one "path<TAB>status" line each, in view order.
+    // Puts the selected rows on the clipboard, one "path<TAB>status" line each, in view order;
+    // the path quoted as "Копировать путь" copies it, so that a name holding a tab or a newline
+    // still makes one line.
     void CopySelectedRows();
 
     // Whether the context menu offers the quarantine, wherever the list is clicked.
@@ -40,6 +42,11 @@ class ResultsView : public QTableView {
 
     // Width that shows the column's heading and the longest status in full.
     int StatusColumnWidth() const;
+
+    // While the list is empty, shows where the walk is: `folder` as shown, none when empty.
+    void ShowWalkedFolder(const QString& folder);
+    // The lines shown in the empty list now; empty when the list holds rows or no walk is shown.
+    QString WalkText() const;
 
   signals:
     // The user asked to cure the marked row.
@@ -53,6 +60,7 @@ class ResultsView : public QTableView {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
   private:
@@ -65,4 +73,5 @@ class ResultsView : public QTableView {
 
     ResultsOrder* order_ = nullptr;
     bool offerQuarantine_ = false;
+    QString walkedFolder_;
 };

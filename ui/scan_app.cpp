@@ -11,8 +11,38 @@
 
 #include "platform/quarantine_store.h"
 #include "ui/scan_dlg.h"
+#include "ui/version_info.h"
 
 CScanApp theApp;
+
+namespace {
+
+constexpr const char* kHelpText =
+    "usage: talmoro [FOLDER]\n"
+    "Opens the scanner's window; with FOLDER, scans it at once.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "A folder whose name begins with '-' is given as ./-name. The window's keys are described\n"
+    "in talmoro(1); talmoro-scan(1) scans from a terminal.\n";
+
+}  // namespace
+
+bool PrintInfoOption(int argc, char* argv[], std::FILE* out) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "-h" || option == "--help") {
+            std::fputs(kHelpText, out);
+            return true;
+        }
+        if (option == "--version") {
+            std::fprintf(out, "talmoro %s\n", kApplicationVersion);
+            return true;
+        }
+    }
+    return false;
+}
 
 bool CScanApp::ParseCommandLine(int argc, char* argv[]) {
     if (argc > 2) {

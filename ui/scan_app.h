@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,11 @@ class CScanApp {
 };
 
 extern CScanApp theApp;
+
+// Answers --help, -h and --version anywhere on the command line by a text on `out`, before the
+// toolkit starts: it needs a display, which a terminal asking for help may not have. True when
+// one was given, and the program then ends without a window.
+bool PrintInfoOption(int argc, char* argv[], std::FILE* out);
 
 // `folder` (path bytes, as given) made absolute against the current folder, without "." parts
 // or doubled separators, so that the rows show whole paths.

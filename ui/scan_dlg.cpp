@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QDropEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QProgressBar>
@@ -17,6 +16,7 @@
 #include "ui/about_dlg.h"
 #include "ui/counter_captions.h"
 #include "ui/dialog_templates.h"
+#include "ui/display_name.h"
 #include "ui/file_urls.h"
 #include "ui/program_icon.h"
 #include "ui/quarantine_dlg.h"
@@ -25,6 +25,7 @@
 namespace {
 
 constexpr const char* kTextCannotOpenFolder = "Не удалось открыть папку %1.";
+constexpr const char* kTextNotAFolder = "Это не папка: %1";
 constexpr const char* kTextCloseQuestion =
     "Закрыть окно? Список результатов проверки будет потерян.";
 constexpr const char* kTextNothingFlagged =
@@ -101,7 +102,12 @@ void CScanDlg::OnInitDialog() {
 }
 
 void CScanDlg::OnCheck() {
+    const bool running = g_bScanning;
     controller_.OnCheck();
+    // Stop answered with OK: the scan's end is an interruption, not its finish.
+    if (running && !g_bScanning) {
+        window_.MarkStopped();
+    }
 }
 
 void CScanDlg::OnAbout() {
@@ -111,6 +117,7 @@ void CScanDlg::OnAbout() {
 
 void CScanDlg::OnTimer() {
     controller_.OnTimer(kScanTimerId);
+    window_.ShowWalkedFolder();
 }
 
 bool CScanDlg::HoldsResults() const {
@@ -163,7 +170,8 @@ bool CScanDlg::ScanFolder(const std::string& folder) {
     }
     std::error_code error;
     if (!std::filesystem::is_directory(std::filesystem::path(folder), error)) {
-        prompter_.ShowNotice(this, QString::fromUtf8(kTextChoosePath));
+        prompter_.ShowNotice(this, QString::fromUtf8(kTextChoosePath) + u'\n' +
+                                       QString::fromUtf8(kTextNotAFolder).arg(DisplayName(folder)));
         return false;
     }
     window_.HandOverFolder(folder);
@@ -218,7 +226,7 @@ void CScanDlg::dropEvent(QDropEvent* event) {
 void CScanDlg::OnOpenFolder(const QByteArray& folder) {
     if (!desktop_.OpenUrl(FileUrl(folder))) {
         prompter_.ShowNotice(
-            this, QString::fromUtf8(kTextCannotOpenFolder).arg(QFile::decodeName(folder)));
+            this, QString::fromUtf8(kTextCannotOpenFolder).arg(DisplayName(folder.toStdString())));
     }
 }
 

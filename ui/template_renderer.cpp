@@ -37,6 +37,16 @@ QFont TemplateFont(const DialogTemplate& dialogTemplate) {
     return font;
 }
 
+// A caption laid out to the left grows to the right as far as its text needs: where no font
+// with the template's metrics is installed, a wider one would cut its end, the colon first.
+QRect WithRoomForCaption(QRect rect, const QWidget& control) {
+    const auto* label = qobject_cast<const QLabel*>(&control);
+    if (label != nullptr && (label->alignment() & Qt::AlignLeft) != 0) {
+        rect.setWidth(std::max(rect.width(), label->sizeHint().width()));
+    }
+    return rect;
+}
+
 QWidget* CreateControl(const ControlTemplate& control, QWidget* parent) {
     const QString text = QString::fromUtf8(control.text);
     switch (control.kind) {
@@ -171,7 +181,7 @@ RenderedDialog RenderTemplate(QDialog& dialog, const DialogTemplate& dialogTempl
     for (const ControlTemplate& control : dialogTemplate.controls) {
         QWidget* widget = CreateControl(control, &dialog);
         widget->setObjectName(QString::fromLatin1(control.name));
-        widget->setGeometry(units.ToPixels(control.rect));
+        widget->setGeometry(WithRoomForCaption(units.ToPixels(control.rect), *widget));
         if ((control.styles & kTabStop) != 0) {
             widget->setFocusPolicy(Qt::StrongFocus);
             if (previousTabStop != nullptr) {

@@ -82,13 +82,15 @@ TEST_F(CureRequest, CancelChangesNothing) {
 }
 
 // The question names the file, and says where it goes when its cure can only delete it: into
-// the quarantine when there is one, away for good when not. Only the overwriting viruses and a
-// companion without its program beside it are cured that way.
+// the quarantine when there is one, away for good when not. Only the overwriting viruses, a
+// companion without its program beside it and a parasite no larger than its body are cured
+// that way.
 struct OutcomeCase {
     const char* virus;
     const char* name;
     const char* besideIt;  // another file in the same folder, or null
     bool deletes;
+    std::size_t size = 0;  // the file's bytes: the infected sample for 0
 };
 
 class QuestionOutcome : public CureRequest, public ::testing::WithParamInterface<OutcomeCase> {};
@@ -99,7 +101,8 @@ TEST_P(QuestionOutcome, SaysWhatOkDoes) {
     if (c.besideIt != nullptr) {
         Write(folder + c.besideIt, host);
     }
-    const RowRef row = ScannedRow(Write(folder + c.name, infected));
+    const Bytes content = c.size == 0 ? infected : Bytes(c.size, 0x90);
+    const RowRef row = ScannedRow(Write(folder + c.name, content));
     row->result = ResultShownAs(c.virus);
     window.MarkRow(row->index);
     for (const bool withQuarantine : {true, false}) {
@@ -123,20 +126,22 @@ TEST_P(QuestionOutcome, SaysWhatOkDoes) {
         OnDblclkResults(scan);
 
         EXPECT_EQ(CallsSince(before), std::vector<std::string>{Question(row->path, outcome)});
-        EXPECT_EQ(ReadFile(row->path), infected);
+        EXPECT_EQ(ReadFile(row->path), content);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Viruses, QuestionOutcome,
-                         ::testing::Values(OutcomeCase{"COM virus", "GAME.COM", nullptr, false},
-                                           OutcomeCase{"Overwrite 1", "GAME.COM", nullptr, true},
-                                           OutcomeCase{"Overwrite 2", "GAME.EXE", nullptr, true},
-                                           OutcomeCase{"Companion", "GAME.COM", "GAME.OVL", true},
-                                           OutcomeCase{"Companion", "GAME.EXE", nullptr, true},
-                                           OutcomeCase{"Companion", "GAME.EXE", "game.ovl", false},
-                                           OutcomeCase{"Parasitic", "GAME.EXE", nullptr, false},
-                                           OutcomeCase{"Windows 9x-virus", "GAME.EXE", nullptr,
-                                                       false}));
+INSTANTIATE_TEST_SUITE_P(
+    Viruses, QuestionOutcome,
+    ::testing::Values(OutcomeCase{"COM virus", "GAME.COM", nullptr, false},
+                      OutcomeCase{"Overwrite 1", "GAME.COM", nullptr, true},
+                      OutcomeCase{"Overwrite 2", "GAME.EXE", nullptr, true},
+                      OutcomeCase{"Companion", "GAME.COM", "GAME.OVL", true},
+                      OutcomeCase{"Companion", "GAME.EXE", nullptr, true},
+                      OutcomeCase{"Companion", "GAME.EXE", "game.ovl", false},
+                      OutcomeCase{"Parasitic", "GAME.EXE", nullptr, false},
+                      OutcomeCase{"Parasitic", "GAME.EXE", nullptr, true, 815},
+                      OutcomeCase{"Parasitic", "GAME.EXE", nullptr, false, 816},
+                      OutcomeCase{"Windows 9x-virus", "GAME.EXE", nullptr, false}));
 
 TEST_F(CureRequest, OkCuresTheMarkedRowsFile) {
     ScannedRow(Write("clean.exe", samples::CleanProgram(100)));

@@ -53,4 +53,37 @@ TEST(ProgressDisplayTest, HeldPositionGivesWayToDirectOnes) {
     EXPECT_EQ(bar.value(), 0);
 }
 
+// Until the first file, the bar is busy; at the end it says whether the scan finished or was
+// stopped, and a new scan hides that again.
+TEST(ProgressDisplayTest, BusyUntilTheFirstFileThenSaysHowTheScanEnded) {
+    QProgressBar bar;
+    ProgressDisplay progress(bar);
+    const auto busy = [&] { return bar.minimum() == 0 && bar.maximum() == 0; };
+
+    progress.StartScan();
+    EXPECT_TRUE(busy());
+    EXPECT_EQ(bar.accessibleDescription(), "Идёт проверка");
+    progress.SetRange(7);
+    progress.SetPos(0);
+    EXPECT_TRUE(busy());
+    progress.Hold(0);  // the first file's position
+    progress.ShowHeld();
+    EXPECT_EQ(bar.maximum(), 7);
+    EXPECT_EQ(bar.value(), 0);
+    progress.EndScan(true);
+    EXPECT_TRUE(bar.isTextVisible());
+    EXPECT_EQ(bar.text(), "Проверка прервана");
+    EXPECT_EQ(bar.accessibleDescription(), "Проверка прервана");
+
+    // A walk that met no file ends with an empty bar, not a busy one.
+    progress.StartScan();
+    EXPECT_FALSE(bar.isTextVisible());
+    progress.SetRange(0);
+    progress.EndScan(false);
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(bar.value(), 0);
+    EXPECT_EQ(bar.text(), "Проверка завершена");
+    EXPECT_EQ(bar.accessibleDescription(), "Проверка завершена");
+}
+
 }  // namespace

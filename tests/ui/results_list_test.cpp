@@ -9,16 +9,20 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
@@ -31,8 +35,10 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/dialog_templates.h"
+#include "ui/dialog_units.h"
 #include "ui/results_view.h"
 #include "ui/scan_app.h"
+#include "ui/template_renderer.h"
 
 namespace {
 
@@ -50,14 +56,14 @@ const std::string kLongPath =
     "codecs/video/legacy/installer.exe";
 
 // What a tooltip shows of `tip`: like Qt's tooltip, it reads text that looks like markup as
-// markup.
+// markup; the zero width spaces where a line may break show nothing.
 QString ShownTooltip(const QString& tip) {
     if (!Qt::mightBeRichText(tip)) {
         return tip;
     }
     QTextDocument document;
     document.setHtml(tip);
-    return document.toPlainText();
+    return document.toPlainText().remove(QChar(0x200B));
 }
 
 class ResultsListTest : public ::testing::Test, public DialogFixture {
@@ -145,6 +151,53 @@ TEST_F(ResultsListTest, TooltipShowsAPathThatLooksLikeMarkupAsItIs) {
     AddRows(dlg, {{path, "OK"}});
     EXPECT_EQ(TooltipAt(List().visualRect(dlg.Order().index(0, 0)).center()),
               QString::fromStdString(path));
+}
+
+// Names are data: what would reorder, cut or drive the line is shown escaped, a DOS name in
+// CP866, the tooltip the same; "Копировать путь" copies what pastes back into a shell as the
+// file's bytes, and the folder the desktop opens is the real one.
+TEST_F(ResultsListTest, NamesAreShownEscapedAndCopiedAsTheirBytes) {
+    AddRows(dlg, {{"/rlo-\u202Etxt.com", "COM virus"},
+                  {"/dos/\x88\x83\x90\x80/GAME.EXE", "OK"},
+                  {"/a\nb\x1b.exe", "OK"}});
+    const QString shown[] = {"/rlo-\\342\\200\\256txt.com", "/dos/ИГРА/GAME.EXE",
+                             "/a\\nb\\033.exe"};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(dlg.Order().data(dlg.Order().index(row, 0), Qt::DisplayRole), shown[row]);
+        EXPECT_EQ(TooltipAt(RowCenter(row)), shown[row]);
+    }
+
+    ChooseFromContextMenu(dlg, RowCenter(1), "Копировать путь");
+    EXPECT_EQ(QApplication::clipboard()->text(), "$'/dos/\\210\\203\\220\\200/GAME.EXE'");
+    ChooseFromContextMenu(dlg, RowCenter(2), "Копировать путь");
+    EXPECT_EQ(QApplication::clipboard()->text(), "$'/a\\nb\\033.exe'");
+    ChooseFromContextMenu(dlg, RowCenter(1), "Открыть папку с файлом");
+    ASSERT_EQ(desktop.opened.size(), 1u);
+    EXPECT_EQ(desktop.opened[0].toString(QUrl::FullyEncoded), "file:///dos/%88%83%90%80");
+}
+
+// The tooltip of a path of thousands of bytes wraps on the screen instead of running off it.
+TEST_F(ResultsListTest, TooltipOfAVeryLongPathStaysOnTheScreen) {
+    std::string path;
+    while (path.size() < 4800) {
+        path += "/" + std::string(60, 'n') + " folder";
+    }
+    path += "/game.exe";
+    AddRows(dlg, {{path, "OK"}});
+    const QPoint at = RowCenter(0);
+    QHelpEvent help(QEvent::ToolTip, at, List().viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(List().viewport(), &help);
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible()) {
+            tip = widget;
+        }
+    }
+    ASSERT_NE(tip, nullptr);
+    const QRect screen = List().screen()->availableGeometry();
+    EXPECT_LE(tip->width(), screen.width());
+    EXPECT_GT(tip->height(), 3 * tip->fontMetrics().height());
+    QToolTip::hideText();
 }
 
 // Headings sort; a second click reverses, a third returns to walk order. The selection stays
@@ -237,7 +290,8 @@ TEST_F(ResultsListTest, CtrlCCopiesTheSelectedRowsInTheListsOrder) {
                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QApplication::clipboard()->clear();
     Key(Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), "/a b/c.com\tCOM virus\n/c.exe\tВылечен\n");
+    // The path quoted as "Копировать путь" quotes it.
+    EXPECT_EQ(QApplication::clipboard()->text(), "'/a b/c.com'\tCOM virus\n/c.exe\tВылечен\n");
 }
 
 // A row that could not be examined says why: in its status's tooltip, and in the copied line.
@@ -372,6 +426,43 @@ TEST(WindowFontTest, LargerDesktopFontScalesTheWholeWindow) {
               list.fontMetrics().horizontalAdvance("Ошибка доступа, пропущен"));
 }
 
+// At the desktop sizes people use, the longest status fits its column as the style lays it out,
+// in fractions of a pixel, within the cell's margins: it is never shortened to an ellipsis.
+TEST(WindowFontTest, LongestStatusFitsItsColumnAtEverySize) {
+    for (const qreal points : {8.0, 9.0, 9.5, 10.0, 10.5, 11.0, 12.0, 14.0, 16.0}) {
+        DesktopFont font(points);
+        DialogFixture fixture;
+        ResultsView& list = fixture.dlg.List();
+        const int textMargin =
+            list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+        const int room = list.horizontalHeader()->sectionSize(1) - 1 - 2 * textMargin;
+        EXPECT_LE(QFontMetricsF(list.font()).horizontalAdvance("Ошибка доступа, пропущен"), room)
+            << points;
+    }
+}
+
+// A caption takes the width its text needs when the font is wider than the template's: its
+// colon is never cut.
+TEST(WindowFontTest, CaptionGrowsToItsText) {
+    const ControlTemplate controls[] = {
+        {ControlKind::StaticText,
+         IDC_STATIC,
+         "IDC_STATIC",
+         "Время проверки:",
+         {7, 7, 20, 8},
+         kGroup},
+        {ControlKind::StaticText, IDC_TIME, "IDC_TIME", "0", {40, 7, 30, 8}, kAlignRight},
+    };
+    const DialogTemplate narrow = {1, "narrow", {0, 0, 80, 30}, 0, "MS Sans Serif", 8, controls};
+    QDialog dialog;
+    const RenderedDialog rendered = RenderTemplate(dialog, narrow);
+    const auto* caption = qobject_cast<QLabel*>(rendered.Controls()[0].widget);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_GE(caption->width(), caption->sizeHint().width());
+    EXPECT_EQ(rendered.Find(IDC_TIME)->geometry(),
+              DialogUnits(dialog.font()).ToPixels(controls[1].rect));
+}
+
 TEST(FolderArgumentTest, BecomesAnAbsoluteFolderWithoutDotParts) {
     const std::string cwd = std::filesystem::current_path().string();
     const std::pair<std::string, std::string> cases[] = {
@@ -403,6 +494,45 @@ TEST(FolderArgumentTest, MoreThanOneArgumentIsRefused) {
     EXPECT_FALSE(app.ParseCommandLine(3, two));
 }
 
+// Help and the version are printed, wherever they stand, and no window opens; anything else is
+// left to the window.
+TEST(FolderArgumentTest, HelpAndVersionArePrintedWithoutAWindow) {
+    struct Case {
+        std::vector<std::string> args;
+        bool answered;
+        const char* starts;
+    };
+    const Case cases[] = {
+        {{"--help"}, true, "usage: talmoro [FOLDER]\n"},
+        {{"-h"}, true, "usage: talmoro [FOLDER]\n"},
+        {{"/games", "--help"}, true, "usage: talmoro [FOLDER]\n"},
+        {{"--version"}, true, "talmoro "},
+        {{"/games"}, false, ""},
+        {{"./-h"}, false, ""},
+        {{}, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "talmoro");
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = open_memstream(&text, &size);
+        ASSERT_NE(out, nullptr);
+        const bool answered = PrintInfoOption(static_cast<int>(args.size()), argv.data(), out);
+        std::fclose(out);
+        const std::string printed(text, size);
+        std::free(text);
+        EXPECT_EQ(answered, c.answered) << args.back();
+        EXPECT_EQ(printed.rfind(c.starts, 0), 0u) << printed;
+        EXPECT_EQ(printed.empty(), !c.answered) << printed;
+    }
+}
+
 // The folder of the command line is scanned as soon as the window shows, without the browser;
 // a path that is no folder gets the notice instead.
 TEST(FolderHandOverTest, FolderGivenAtStartIsScannedAtOnce) {
@@ -429,7 +559,8 @@ TEST(FolderHandOverTest, FolderGivenAtStartIsScannedAtOnce) {
         other.ScanOnOpen(bad);
         other.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.notices.empty(); }, 5000)) << bad;
-        EXPECT_EQ(prompter.notices.back(), "Выберите путь для проверки!");
+        EXPECT_EQ(prompter.notices.back(),
+                  "Выберите путь для проверки!\nЭто не папка: " + QString::fromStdString(bad));
         EXPECT_FALSE(other.IsScanRunning());
         prompter.notices.clear();
     }

@@ -89,9 +89,11 @@ TEST_F(ScanDlgTest, WindowOpensAtTheTemplateSizeWhichIsItsSmallest) {
     EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_EQ(dlg.windowType(), Qt::Window);  // its own taskbar entry
+    // Every size installed for the desktop, so a task switcher never scales up a small one.
     const QList<QSize> sizes = dlg.windowIcon().availableSizes();
-    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
-    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+    }
 }
 
 // Edges that meet in the template meet on screen, and every control keeps its share of the

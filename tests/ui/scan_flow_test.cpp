@@ -18,6 +18,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/about_dlg.h"
+#include "ui/results_view.h"
 
 namespace {
 
@@ -87,8 +88,8 @@ TEST_F(ScanFlowTest, ScanListsEveryCandidateWithItsVerdict) {
     EXPECT_FALSE(g_bScanning);
 }
 
-// The list shows a readable form of a name that is not UTF-8, but its row keeps the bytes
-// that the cure will open.
+// The list shows a name that is not UTF-8 as CP866, but its row keeps the bytes that the cure
+// will open.
 TEST_F(ScanFlowTest, RowKeepsPathBytesThatAreNotUtf8) {
     const std::string name = "caf\xE9.exe";
     tree.Write(name, "MZ clean");
@@ -96,7 +97,7 @@ TEST_F(ScanFlowTest, RowKeepsPathBytesThatAreNotUtf8) {
     WaitForScanEnd(dlg);
     ASSERT_EQ(HeldRows(dlg), (Rows{{tree.str() + "/" + name, "OK"}}));
     const QString shown = dlg.Results().data(dlg.Results().index(0, 0), Qt::DisplayRole).toString();
-    EXPECT_EQ(shown, QFile::decodeName((tree.str() + "/" + name).c_str()));
+    EXPECT_EQ(shown, QString::fromStdString(tree.str()) + "/cafщ.exe");
 }
 
 TEST_F(ScanFlowTest, EmptyChoiceShowsNoticeAndKeepsRows) {
@@ -146,6 +147,7 @@ TEST_F(ScanFlowTest, StopAnsweredCancelLetsScanFinish) {
     WaitForScanEnd(dlg);
     EXPECT_EQ(HeldRows(dlg).size(), 300u);
     EXPECT_EQ(ControlText(dlg, IDC_CHECKED), "300");
+    EXPECT_EQ(Progress().text(), "Проверка завершена");
 }
 
 // The worker cannot list a file before the interface thread has taken its first updates, so a
@@ -160,6 +162,9 @@ TEST_F(ScanFlowTest, StopAnsweredOkBeforeFirstFileListsNothing) {
     EXPECT_TRUE(HeldRows(dlg).empty());
     EXPECT_EQ(ControlText(dlg, IDC_CHECK), "Проверить");
     EXPECT_EQ(Progress().value(), 0);
+    // Told apart from a scan that found nothing, on the screen and to a screen reader.
+    EXPECT_EQ(Progress().text(), "Проверка прервана");
+    EXPECT_EQ(Progress().accessibleDescription(), "Проверка прервана");
 }
 
 TEST_F(ScanFlowTest, StopAnsweredOkMidScanKeepsRowsSoFar) {
@@ -290,6 +295,42 @@ TEST_F(ScanTimerTest, ScanTimeCountsTicksUntilScanEnds) {
     EXPECT_EQ(atEnd, QString::number(g_nSeconds.load()));
     QTest::qWait(static_cast<int>(20 * kTick.count()));
     EXPECT_EQ(ControlText(dlg, IDC_TIME), atEnd);
+}
+
+// A walk that meets no candidate still shows life: a busy bar, and in the empty list the folder
+// it has gone into, with each tick of the scan timer. Here the worker is held at the end of its
+// counting pass, having entered every folder of the tree.
+TEST_F(ScanTimerTest, WalkWithoutCandidatesShowsTheFolderItIsIn) {
+    const std::string dosName = "\x88\x83\x90\x80";
+    tree.Write(dosName + "/inner/readme.txt", "no program");
+    StartScan(*this, tree.str());
+    auto& progress = *dlg.Controls().Find<QProgressBar>(IDC_PROGRESS);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.List().WalkText().isEmpty(); }, 10000));
+    g_scan.hold.Hold();
+    EXPECT_EQ(progress.minimum(), 0);
+    EXPECT_EQ(progress.maximum(), 0);  // Qt's busy bar
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return dlg.List().WalkText() == "Идёт поиск файлов .exe и .com в папке\n" +
+                                                QString::fromStdString(tree.str()) + "/ИГРА/inner";
+        },
+        10000))
+        << dlg.List().WalkText().toStdString();
+    g_scan.hold.Release();
+    WaitForScanEnd(dlg);
+    EXPECT_TRUE(dlg.List().WalkText().isEmpty());
+    EXPECT_GT(progress.maximum(), 0);
+    EXPECT_EQ(progress.text(), "Проверка завершена");
+}
+
+// The folder gives way to the first row, and the busy bar to the scan's progress.
+TEST_F(ScanFlowTest, FirstRowEndsTheSignsOfTheWalk) {
+    WriteCleanFiles(tree, 300);
+    StartScan(*this, tree.str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.Results().rowCount() > 0; }, 10000));
+    EXPECT_TRUE(dlg.List().WalkText().isEmpty());
+    EXPECT_EQ(Progress().maximum(), 300);
+    WaitForScanEnd(dlg);
 }
 
 TEST_F(ScanFlowTest, DoubleClickMarksRowForCureRequest) {
