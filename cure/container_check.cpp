@@ -98,9 +98,6 @@ std::optional<NotAProgram> WhyNotAProgram(const CureTarget& target) {
     if (!IsCandidate(target.Name())) {
         return NotAProgram{kTextNotAProgramName};
     }
-    if (!target.IsOpen()) {
-        return std::nullopt;
-    }
     const std::optional<bool> inArchive = HeaderBefore(target.Fd(), target.Found().offset);
     if (!inArchive) {
         return NotAProgram{kTextNotChecked, errno};

@@ -323,9 +323,6 @@ Check ReadLayout(const CureTarget& target, PeLayout& pe) {
 }  // namespace
 
 void CureWin9xVirus(ScanRun& scan, const CureTarget& target, const RowRef& row) {
-    if (!target.IsOpen()) {
-        return;
-    }
     PeLayout pe;
     if (const Check refused = ReadLayout(target, pe)) {
         ReportLeftAlone(scan, row, refused->why, refused->error);

@@ -74,9 +74,6 @@ platform::RemoveResult Moved(int store, const std::string& stored, int from) {
 // takes the stored name, and only then is the original removed.
 platform::RemoveResult CopyThenRemove(int store, const std::string& stored,
                                       const CureTarget& target) {
-    if (!target.IsOpen()) {
-        return platform::RemoveResult::Failed;
-    }
     std::string temporary;
     const platform::UniqueFd copy = platform::CreateTemporary(store, temporary);
     if (!copy) {
