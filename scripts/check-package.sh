@@ -42,10 +42,11 @@ echo "-- dependencies"
 field "$window_deb" Depends | grep -qF "talmoro-scan (= $version)" ||
     fail "talmoro does not depend on talmoro-scan (= $version)"
 for recommended in qt6-translations-l10n fonts-liberation2; do
-    field "$window_deb" Recommends | grep -qw "$recommended" || fail "talmoro does not recommend $recommended"
+    field "$window_deb" Recommends | grep -qw "$recommended" ||
+        fail "talmoro does not recommend $recommended"
 done
-# Every package a list of dependencies pulls in, recursively (the first of alternatives, no
-# recommendations), as a fresh system would install them.
+# Every package a list of dependencies can pull in on a fresh system, recursively (each
+# alternative, no recommendations).
 closure() {
     local roots
     mapfile -t roots < <(tr ',' '\n' <<<"$1" | sed -E 's/\|.*//; s/\(.*//; s/ //g' |
@@ -53,6 +54,7 @@ closure() {
     apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
         --no-replaces --no-enhances "${roots[@]}" | grep -v '^[ <]' | sort -u
 }
+apt-cache show libc6 >/dev/null 2>&1 || fail "apt knows no packages here: run apt-get update"
 closure "$(field "$cli_deb" Depends)" >"$scratch/cli-closure"
 closure "$(field "$cli_deb" Depends), $(field "$window_deb" Depends)" >"$scratch/window-closure"
 ! grep -i 'qt' "$scratch/cli-closure" || fail "talmoro-scan pulls in Qt (above)"
@@ -131,8 +133,11 @@ expect_files "$root/usr" "${cli_files[@]}" "${window_files[@]}"
 check_command "$root/usr/bin/talmoro-scan"
 check_window "$root/usr/bin/talmoro"
 # Without the force, dpkg keeps the command while the window needs it.
-! dpkg --root="$root" --force-not-root --force-script-chrootless --remove talmoro-scan \
-    >/dev/null 2>&1 || fail "dpkg removed talmoro-scan from under talmoro"
+if dpkg --root="$root" --force-not-root --force-script-chrootless --remove talmoro-scan \
+    >/dev/null 2>"$scratch/dpkg-errors" ||
+    ! grep -q 'talmoro depends on talmoro-scan' "$scratch/dpkg-errors"; then
+    fail "dpkg removed talmoro-scan from under talmoro, or failed otherwise"
+fi
 in_root --purge talmoro talmoro-scan >/dev/null
 [ -z "$(find "$root/usr" -type f 2>/dev/null)" ] || fail "dpkg --purge left files behind"
 
