@@ -17,19 +17,24 @@ fail() { echo "check-source-package: $*" >&2; exit 1; }
 version=$(dpkg-parsechangelog --show-field Version)
 upstream=${version%-*}
 arch=$(dpkg --print-architecture)
-# One build in BUILD/talmoro-UPSTREAM: dpkg-buildpackage writes the packages beside the source
-# tree, so all stays inside BUILD. The copy holds the checkout's files, committed or not; the
-# upstream tarball is the same files but debian/, as a release's would be.
+# The source as a release would ship it, taken once from the checkout (its files, committed or
+# not): the tree, and the upstream tarball of the same files but debian/.
+snapshot=$out/snapshot
+mkdir -p "$snapshot/talmoro-$upstream"
+git ls-files -z --cached --others --exclude-standard |
+    tar --create --null --files-from=- --ignore-failed-read |
+    tar --extract -C "$snapshot/talmoro-$upstream"
+tar --create --xz --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner \
+    --exclude="talmoro-$upstream/debian" -C "$snapshot" \
+    -f "$snapshot/talmoro_$upstream.orig.tar.xz" "talmoro-$upstream"
+# One build in a copy of the snapshot in BUILD: dpkg-buildpackage writes the packages beside the
+# source tree, so all stays inside BUILD.
 build_in() {
-    local tree=$1/talmoro-$upstream
-    mkdir -p "$tree"
-    git ls-files -z --cached --others --exclude-standard |
-        tar --create --null --files-from=- --ignore-failed-read | tar --extract -C "$tree"
-    tar --create --xz --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner \
-        --exclude="talmoro-$upstream/debian" -C "$1" -f "$1/talmoro_$upstream.orig.tar.xz" \
-        "talmoro-$upstream"
-    (cd "$tree" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc >../build.log 2>&1) ||
-        { tail -n 30 "$1/build.log"; fail "dpkg-buildpackage failed in $tree"; }
+    mkdir -p "$1"
+    cp -a "$snapshot/." "$1"
+    (cd "$1/talmoro-$upstream" &&
+        DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc >../build.log 2>&1) ||
+        { tail -n 30 "$1/build.log"; fail "dpkg-buildpackage failed in $1"; }
 }
 echo "-- dpkg-buildpackage -us -uc (twice)"
 build_in "$out/first"
