@@ -1,26 +1,30 @@
-# The Debian package (cpack -G DEB, run by scripts/package.sh): whatever `cmake --install`
-# installs, under /usr, with the licence and the changelog in its documentation folder.
+# The Debian packages (cpack -G DEB, run by scripts/package.sh), one per install component:
+# talmoro-scan (component cli) holds the command, which needs no Qt, for servers and shares;
+# talmoro (component window) holds the window and depends on that very version of the command.
 
-# The licence in Debian's machine-readable copyright format, written from LICENSE: the text
-# after the copyright line, each line indented by one space and empty lines as " .".
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
-string(REGEX REPLACE "^.*Copyright \\(c\\) ([^\n]*)\n\n" "" licence_terms "${licence}")
-string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" _ "${licence}")
-set(copyright_holder "${CMAKE_MATCH_1}")
-string(REGEX REPLACE "\n$" "" licence_terms "${licence_terms}")
-string(REGEX REPLACE "\n\n" "\n.\n" licence_terms "${licence_terms}")
-string(REGEX REPLACE "\n" "\n " licence_terms " ${licence_terms}")
-file(WRITE ${PROJECT_BINARY_DIR}/packaging/copyright
-"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: talmoro
-Source: ${PROJECT_HOMEPAGE_URL}
+# The copyright and the changelog belong to a Debian package, not to every `cmake --install`:
+# they are installed for cpack only (EXCLUDE_FROM_ALL keeps them out of a plain install), each
+# into its package's own documentation folder. The copyright is the source package's own.
+function(talmoro_install_package_docs component package)
+  install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright
+    ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+    COMPONENT ${component} EXCLUDE_FROM_ALL)
+endfunction()
 
-Files: *
-Copyright: ${copyright_holder}
-License: Expat
-${licence_terms}
-")
-install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A package's description as debian/control gives it, so both ways of packaging describe the
+# packages alike: the summary, a newline, then the long text with the control file's leading
+# spaces and " ." lines undone (cpack puts them back).
+function(talmoro_control_description package out_var)
+  file(READ ${PROJECT_SOURCE_DIR}/debian/control control)
+  if(NOT control MATCHES "\nPackage: ${package}\n([^\n]+\n)*Description: ([^\n]*)((\n [^\n]*)*)")
+    message(FATAL_ERROR "debian/control describes no package ${package}")
+  endif()
+  set(summary "${CMAKE_MATCH_2}")
+  string(REPLACE "\n .\n" "\n\n" text "${CMAKE_MATCH_3}")
+  string(REPLACE "\n " "\n" text "${text}")
+  set(${out_var} "${summary}${text}" PARENT_SCOPE)
+endfunction()
 
 # The changelog in Debian's format, one entry for this version on its release day. Its date
 # line wants the weekday, which Zeller's congruence gives.
@@ -54,33 +58,41 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
   DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog
   COMMENT "Compressing the changelog")
 add_custom_target(talmoro_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
-install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL cli)
+talmoro_install_package_docs(cli talmoro-scan)
+if(TALMORO_BUILD_UI)
+  list(APPEND CPACK_COMPONENTS_ALL window)
+  talmoro_install_package_docs(window talmoro)
+endif()
 set(CPACK_PACKAGE_NAME talmoro)
 set(CPACK_PACKAGE_VENDOR "The Talmoro developers")
 set(CPACK_PACKAGE_CONTACT "${TALMORO_CONTACT}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "scanner for six historic DOS and Windows 9x viruses")
-set(CPACK_PACKAGE_DESCRIPTION [[
-Talmoro checks a folder tree for six historic viruses of DOS and Windows 9x
-programs: it matches every .exe and .com file against six built-in byte
-signatures and lists each file with its verdict. A double click on an
-infected file cures it, restoring the program in place or deleting it where
-nothing is left to restore. The command talmoro-scan runs the same scan from
-a terminal.
-
-It knows these six viruses and nothing else, and its signatures never change:
-it is meant for old software collections, archives and disk images, and it is
-no protection for a modern system.]])
+# Each package's summary is the first line of its own description: none for them all (cpack
+# would put the project's description before each).
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_TALMORO_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/drop_comment_section.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SOURCE talmoro)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's own Russian texts (the folder chooser, the buttons of the questions).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME talmoro-scan)
+talmoro_control_description(talmoro-scan CPACK_DEBIAN_CLI_DESCRIPTION)
+
+set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME talmoro)
+talmoro_control_description(talmoro CPACK_DEBIAN_WINDOW_DESCRIPTION)
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "talmoro-scan (= ${PROJECT_VERSION})")
+# Qt's own Russian texts (the folder chooser, the buttons of the questions), and the font the
+# window's captions are laid out for.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation2")
 include(CPack)

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Talmoro needs to build, test and run; quiet when all are there.
+# Usage: scripts/install-deps.sh [--source-package]   (adds what scripts/check-source-package.sh
+#                                                     needs: debhelper and blhc)
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,9 @@ packages=(
   xvfb xauth x11-utils imagemagick
   dpkg-dev lintian desktop-file-utils appstream
 )
+if [ "${1:-}" = --source-package ]; then
+  packages+=(debhelper blhc)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
