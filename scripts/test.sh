@@ -6,7 +6,8 @@
 #                          suite again under AddressSanitizer and UndefinedBehaviorSanitizer; the
 #                          everyday build's test programs again, each in random orders; the
 #                          package's own Release build (-O3, Debian's flags) with the whole suite,
-#                          then the package checked; a Clang build with the whole suite; the
+#                          then both packages checked in a throwaway root and the Debian source
+#                          package built twice; a Clang build with the whole suite; the
 #                          core's tests and every window test under ThreadSanitizer; the fuzz
 #                          targets for a minute each.
 set -euo pipefail
@@ -45,9 +46,13 @@ for program in build/dev/tests/*/*_tests; do
 done
 
 echo "== package"
-deb=$(scripts/package.sh -DTALMORO_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON | tail -n 1)
+# Both packages (the command line's and the window's) into a throwaway root, never onto this
+# machine; then the Debian source package, built twice and compared.
+debs=$(scripts/package.sh -DTALMORO_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 ctest --preset package -j2
-scripts/check-package.sh "$deb"
+# shellcheck disable=SC2086 # one path a line, none with blanks
+scripts/check-package.sh $debs
+scripts/check-source-package.sh
 
 echo "== clang"
 cmake --preset clang >/dev/null
