@@ -60,6 +60,9 @@ inline constexpr const char* kTextWriteFailed = "Не удалось измен�
 inline constexpr const char* kTextCannotDelete = "Не удалось удалить файл";
 inline constexpr const char* kTextNotOnDisk = "Файл вылечен, но запись на диск не подтверждена";
 inline constexpr const char* kTextCureCancelled = ", лечение отменено: ";
+// Why a member of an archive is not cured; the row's path follows.
+inline constexpr const char* kTextMemberOfArchive =
+    "Файл находится внутри архива, лечение невозможно: ";
 
 // Why the cure of a Windows program left the file alone: the file is not laid out as a program
 // that this virus infected, or an earlier cure was cut short and what it left cannot be trusted.

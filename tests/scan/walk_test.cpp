@@ -121,7 +121,8 @@ class WalkTest : public ::testing::Test {
 
     std::uint32_t Count(const std::string& folder) {
         scan.files = 0;
-        scan.folderRows = 0;
+        scan.uncountedRows = 0;
+        scan.walked = 0;
         CountFiles(scan, folder);
         return scan.files;
     }
@@ -132,7 +133,8 @@ class WalkTest : public ::testing::Test {
         ScanReport* const before = scan.report;
         scan.report = &own;
         scan.files = 0;
-        scan.folderRows = 0;
+        scan.uncountedRows = 0;
+        scan.walked = 0;
         ScanFolder(scan, folder);
         scan.report = before;
         return RowLines(own);
@@ -199,7 +201,8 @@ TEST_F(WalkTest, InfectedFileShowsVirusNameThenInfectedThenCheckedCount) {
         RecordingWindow ownWindow;
         scan.report = &ownWindow;
         scan.files = 0;
-        scan.folderRows = 0;
+        scan.uncountedRows = 0;
+        scan.walked = 0;
         scan.infected = 0;
         own.Write("v.com", Infection(virus));
         ScanFolder(scan, own.str());
@@ -226,7 +229,8 @@ TEST_F(WalkTest, UnreadableCandidateIsAnExaminedAccessErrorRow) {
         scan.report = &own;
         scan.followLinks = follow;
         scan.files = 0;
-        scan.folderRows = 0;
+        scan.uncountedRows = 0;
+        scan.walked = 0;
         const std::vector<std::string> names =
             follow ? std::vector<std::string>{"dangling.exe", "loop.exe", "pipe.com"}
                    : std::vector<std::string>{"pipe.com"};
@@ -475,6 +479,7 @@ TEST_F(WalkTest, CountersGoOnPastSixteenBitsAndRowsAreAppended) {
     tree.Write("one/v.com", Infection(0));
     tree.Write("two/clean.exe", "clean");
     scan.files = 65535;
+    scan.walked = 65535;
     scan.infected = 65535;
     ScanFolder(scan, Path("one"));
     const std::vector<std::string> expected = {
@@ -507,7 +512,8 @@ TEST_F(WalkTest, UnlistableSubfolderGetsAFolderRowAndTheWalkGoesOn) {
         scan.report = &own;
         scan.window = &own;
         scan.files = 0;
-        scan.folderRows = 0;
+        scan.uncountedRows = 0;
+        scan.walked = 0;
         int opens = 0;
         // The first open is the chosen folder's, the second the subfolder's.
         platform::SetFileFaultForTesting([&](platform::FileOp op) {
@@ -574,7 +580,8 @@ std::string WalkReport(const std::string& folder, bool oneFileSystem = false) {
     CountFiles(scan, folder);
     std::string report = std::to_string(scan.files) + "\n";
     scan.files = 0;
-    scan.folderRows = 0;
+    scan.uncountedRows = 0;
+    scan.walked = 0;
     ScanFolder(scan, folder);
     for (const std::string& line : RowLines(window)) {
         report += line + "\n";
