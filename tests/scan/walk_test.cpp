@@ -31,6 +31,7 @@
 #include "scan/walk.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/row_status.h"
+#include "tests/support/stored_zip.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -492,6 +493,38 @@ TEST_F(WalkTest, CountersGoOnPastSixteenBitsAndRowsAreAppended) {
     ScanFolder(scan, Path("two"));
     EXPECT_EQ(RowLines(window).back(), "65536 " + Path("two/clean.exe") + " OK");
     EXPECT_EQ(window.Label(IDC_CHECKED), "65537");
+}
+
+// An archive counts as one step of the progress bar, unopened. Its program members are rows at
+// its place and position, counted as checked; what in it could not be checked is a row that
+// counts nowhere; and without archives the walk passes it by.
+TEST_F(WalkTest, ArchiveMembersAreRowsAtTheArchivesPlace) {
+    const std::string infection = Infection(0);
+    tree.Write("a/GAMES.ZIP",
+               testing_support::WithStoredZip(
+                   {}, {{"GAME.COM", {infection.begin(), infection.end()}}, {"X.EXE", {'x'}}}));
+    tree.Write("b/BROKEN.ZIP", "no archive");
+    EXPECT_EQ(Count(Path("a")), 1u);
+    scan.files = 0;
+    ScanFolder(scan, Path("a"));
+    ScanFolder(scan, Path("b"));
+    const std::string games = Path("a/GAMES.ZIP");
+    const std::vector<std::string> expected = {
+        "pos 0",
+        "row 0 " + games + "//GAME.COM " + g_virusNames[0],
+        "int 1005 1",
+        "int 1004 1",
+        "pos 0",
+        "row 1 " + games + "//X.EXE OK",
+        "int 1004 2",
+        "folder 2 " + Path("b/BROKEN.ZIP") + " " + kStatusAccessError,
+    };
+    EXPECT_EQ(window.Calls(), expected);
+    EXPECT_EQ(scan.walked, 2u);
+    EXPECT_EQ(window.Rows()[2]->result.why.reason, NotCheckedReason::Damaged);
+    scan.archives = false;
+    EXPECT_EQ(Count(Path("a")), 0u);
+    EXPECT_TRUE(ScanRows(Path("a")).empty());
 }
 
 TEST_F(WalkTest, MissingFolderContributesNothing) {
