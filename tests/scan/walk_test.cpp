@@ -510,14 +510,10 @@ TEST_F(WalkTest, ArchiveMembersAreRowsAtTheArchivesPlace) {
     ScanFolder(scan, Path("b"));
     const std::string games = Path("a/GAMES.ZIP");
     const std::vector<std::string> expected = {
-        "pos 0",
-        "row 0 " + games + "//GAME.COM " + g_virusNames[0],
-        "int 1005 1",
-        "int 1004 1",
-        "pos 0",
-        "row 1 " + games + "//X.EXE OK",
-        "int 1004 2",
-        "folder 2 " + Path("b/BROKEN.ZIP") + " " + kStatusAccessError,
+        "pos 0",      "row 0 " + games + "//GAME.COM " + g_virusNames[0],
+        "int 1005 1", "int 1004 1",
+        "pos 0",      "row 1 " + games + "//X.EXE OK",
+        "int 1004 2", "folder 2 " + Path("b/BROKEN.ZIP") + " " + kStatusAccessError,
     };
     EXPECT_EQ(window.Calls(), expected);
     EXPECT_EQ(scan.walked, 2u);
