@@ -2,16 +2,22 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inside/archive_names.h"
+#include "platform/file_ops.h"
 
 namespace inside {
 
@@ -19,6 +25,9 @@ namespace {
 
 // How much of the archive file is read at a time.
 constexpr std::size_t kFileBlock = 64 * 1024;
+
+// How a 7-Zip archive begins. Its directory lies at its end, so it is read by seeking.
+constexpr std::string_view kSevenZipMagic = "7z\xBC\xAF\x27\x1C";
 
 using ArchivePtr = std::unique_ptr<archive, decltype(&archive_read_free)>;
 
@@ -66,6 +75,7 @@ class Scanner {
         Scanner& scanner;
         archive* parent;
         std::vector<std::uint8_t> buffer;
+        std::size_t peeked = 0;  // bytes read ahead into the buffer, handed out first
     };
 
     static la_ssize_t ReadFile(archive* a, void* data, const void** buffer);
@@ -73,6 +83,12 @@ class Scanner {
     static la_int64_t SkipFile(archive* a, void* data, la_int64_t request);
     static la_ssize_t ReadMember(archive* a, void* data, const void** buffer);
 
+    // Reads the archive in the open file `fd` of `size` bytes, which lies at `path`.
+    void ReadFromFile(int fd, std::uint64_t size, MemberPath& path);
+    void OpenAndRead(archive* a, MemberPath& path);
+    // Copies the rest of the member that `source` has begun to read into a temporary file that
+    // no folder links to, and reads that: for an archive that can only be read by seeking.
+    void ReadSpooled(MemberSource& source, MemberPath& path);
     void ReadMembers(archive* a, MemberPath& path);
     // Reads one program member; false once the archive can give nothing more.
     bool Match(archive* a, const MemberPath& path);
@@ -146,6 +162,10 @@ la_int64_t Scanner::SkipFile(archive*, void* data, la_int64_t request) {
 
 la_ssize_t Scanner::ReadMember(archive*, void* data, const void** buffer) {
     MemberSource& source = *static_cast<MemberSource*>(data);
+    *buffer = source.buffer.data();
+    if (source.peeked > 0) {
+        return static_cast<la_ssize_t>(std::exchange(source.peeked, 0));
+    }
     if (!source.scanner.Running()) {
         return ARCHIVE_FATAL;
     }
@@ -185,19 +205,27 @@ NotChecked Scanner::WhyUnreadable() const {
 }
 
 void Scanner::ScanFile(int fd) {
+    MemberPath path;
     struct stat st {};
     if (fstat(fd, &st) != 0) {
-        Report({}, ScanResult::Failed(NotChecked::FromErrno(errno)));
+        Report(path, ScanResult::Failed(NotChecked::FromErrno(errno)));
         return;
     }
-    FileSource source{*this, fd, static_cast<std::uint64_t>(st.st_size)};
+    ReadFromFile(fd, static_cast<std::uint64_t>(st.st_size), path);
+}
+
+void Scanner::ReadFromFile(int fd, std::uint64_t size, MemberPath& path) {
+    FileSource source{*this, fd, size};
     const ArchivePtr reader = NewReader();
     archive* a = reader.get();
     archive_read_set_callback_data(a, &source);
     archive_read_set_read_callback(a, &Scanner::ReadFile);
     archive_read_set_seek_callback(a, &Scanner::SeekFile);
     archive_read_set_skip_callback(a, &Scanner::SkipFile);
-    MemberPath path;
+    OpenAndRead(a, path);
+}
+
+void Scanner::OpenAndRead(archive* a, MemberPath& path) {
     if (archive_read_open1(a) != ARCHIVE_OK) {
         if (!Halted(path)) {
             Report(path, ScanResult::Failed(WhyUnreadable()));
@@ -208,18 +236,74 @@ void Scanner::ScanFile(int fd) {
 }
 
 void Scanner::OpenNested(archive* parent, MemberPath& path) {
-    MemberSource source{*this, parent, std::vector<std::uint8_t>(options_.blockSize)};
+    MemberSource source{*this, parent,
+                        std::vector<std::uint8_t>(std::max(options_.blockSize, kFileBlock))};
+    while (source.peeked < kSevenZipMagic.size()) {
+        const la_ssize_t got = Running() ? archive_read_data(parent, &source.buffer[source.peeked],
+                                                             source.buffer.size() - source.peeked)
+                                         : ARCHIVE_FATAL;
+        if (got < 0) {
+            if (!Halted(path)) {
+                Report(path, ScanResult::Failed(WhyUnreadable()));
+            }
+            return;
+        }
+        if (got == 0) {
+            break;
+        }
+        source.peeked += static_cast<std::size_t>(got);
+    }
+    if (source.peeked >= kSevenZipMagic.size() &&
+        std::memcmp(source.buffer.data(), kSevenZipMagic.data(), kSevenZipMagic.size()) == 0) {
+        ReadSpooled(source, path);
+        return;
+    }
     const ArchivePtr reader = NewReader();
     archive* a = reader.get();
     archive_read_set_callback_data(a, &source);
     archive_read_set_read_callback(a, &Scanner::ReadMember);
-    if (archive_read_open1(a) != ARCHIVE_OK) {
-        if (!Halted(path)) {
-            Report(path, ScanResult::Failed(WhyUnreadable()));
-        }
+    OpenAndRead(a, path);
+}
+
+void Scanner::ReadSpooled(MemberSource& source, MemberPath& path) {
+    const char* folder = std::getenv("TMPDIR");
+    const platform::UniqueFd file(open(folder != nullptr && *folder != '\0' ? folder : "/tmp",
+                                       O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!file) {
+        Report(path, ScanResult::Failed(NotChecked::FromErrno(errno)));
         return;
     }
-    ReadMembers(a, path);
+    // The copy counts against the byte limit: it costs what an extraction costs.
+    std::uint64_t size = 0;
+    for (std::size_t got = std::exchange(source.peeked, 0); got > 0;) {
+        if (!Account(got)) {
+            Halted(path);
+            return;
+        }
+        for (std::size_t done = 0; done < got;) {
+            const ssize_t wrote = write(file.get(), &source.buffer[done], got - done);
+            if (wrote < 0 && errno == EINTR) {
+                continue;
+            }
+            if (wrote <= 0) {
+                Report(path, ScanResult::Failed(NotChecked::FromErrno(wrote < 0 ? errno : ENOSPC)));
+                return;
+            }
+            done += static_cast<std::size_t>(wrote);
+        }
+        size += got;
+        const la_ssize_t next =
+            Running() ? archive_read_data(source.parent, source.buffer.data(), source.buffer.size())
+                      : ARCHIVE_FATAL;
+        if (next < 0) {
+            if (!Halted(path)) {
+                Report(path, ScanResult::Failed(WhyUnreadable()));
+            }
+            return;
+        }
+        got = static_cast<std::size_t>(next);
+    }
+    ReadFromFile(file.get(), size, path);
 }
 
 void Scanner::ReadMembers(archive* a, MemberPath& path) {

@@ -94,6 +94,26 @@ TEST(NestedArchiveTest, ReportsMembersAtEveryLevelInArchiveOrder) {
     EXPECT_EQ(ScanBytes(outer), expected);
 }
 
+// 7-Zip is read by seeking: inside another archive, from a copy of its own.
+TEST(NestedArchiveTest, ReadsASevenZipArchiveInsideAnother) {
+    const Bytes sevenZip = BuildArchive({"7zip", "", ""}, {{"GAME.COM", Program(400, 3, 0)}});
+    const Bytes outer = BuildArchive(kZip, {{"IN.7Z", sevenZip}, {"LAST.COM", Program(10)}});
+    const std::vector<Reported> expected = {
+        {{"IN.7Z", "GAME.COM"}, 3, NotCheckedReason::None},
+        {{"LAST.COM"}, SCAN_CLEAN, NotCheckedReason::None},
+    };
+    for (const std::size_t blockSize : {std::size_t{1}, engine::kScanBlockSize}) {
+        inside::ArchiveOptions options;
+        options.blockSize = blockSize;
+        EXPECT_EQ(ScanBytes(outer, options), expected) << blockSize;
+    }
+    // The copy counts against the byte limit.
+    inside::ArchiveOptions small;
+    small.limits.maxBytes = 100;
+    EXPECT_EQ(ScanBytes(outer, small),
+              (std::vector<Reported>{Unchecked({"IN.7Z"}, NotCheckedReason::LimitReached)}));
+}
+
 TEST(NestedArchiveTest, AnInnerArchiveThatCannotBeReadIsReportedAndTheOuterGoesOn) {
     const Bytes outer = BuildArchive(kZip, {{"BROKEN.ZIP", Program(300)}, {"OK.COM", Program(9)}});
     EXPECT_EQ(ScanBytes(outer), (std::vector<Reported>{
