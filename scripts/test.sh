@@ -64,8 +64,8 @@ echo "== tsan"
 # threads there. The suppressions name only Qt's and the C library's own frames.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
-# Qt starts helper programs (a file manager, for "open folder") by forking the threaded window
-# process; the child only execs, so ThreadSanitizer is told to let it (die_after_fork=0).
+# A window test pastes names into bash through QProcess, which forks the threaded test process;
+# ThreadSanitizer would stop the run at that fork unless told otherwise (die_after_fork=0).
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/scripts/tsan-suppressions.txt"
 for area in engine scan cure ui; do
   QT_QPA_PLATFORM=offscreen "build/tsan/tests/$area/${area}_tests" --gtest_brief=1
