@@ -1,7 +1,5 @@
 #include "cli/cli_report.h"
 
-#include <utility>
-
 void CliReport::SetDlgItemInt(ControlId id, std::uint32_t value) {
     labels_[id] = value;
 }

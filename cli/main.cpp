@@ -21,7 +21,6 @@
 #include "cli/quarantine_command.h"
 #include "cli/stop_signals.h"
 #include "cure/cure_file.h"
-#include "engine/signatures.h"
 #include "scan/scan_run.h"
 #include "scan/scan_worker.h"
 #include "talmoro_version.h"

@@ -1,15 +1,12 @@
 #include "cure/cure_request.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <system_error>
 
 #include "cure/cure_file.h"
 #include "cure/dos_cures.h"
-#include "engine/signatures.h"
 #include "platform/path_suffix.h"
 #include "scan/program_texts.h"
 

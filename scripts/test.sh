@@ -64,7 +64,9 @@ echo "== tsan"
 # threads there. The suppressions name only Qt's and the C library's own frames.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-suppressions.txt"
+# A window test pastes names into bash through QProcess, which forks the threaded test process;
+# ThreadSanitizer would stop the run at that fork unless told otherwise (die_after_fork=0).
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/scripts/tsan-suppressions.txt"
 for area in engine scan cure ui; do
   QT_QPA_PLATFORM=offscreen "build/tsan/tests/$area/${area}_tests" --gtest_brief=1
 done

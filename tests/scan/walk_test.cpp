@@ -780,6 +780,10 @@ TEST(DeepTreeTest, IsScannedToTheBottomUnderTightOpenFileLimits) {
                 _exit(77);
             }
             if (c.leftFree > 0) {
+                // UndefinedBehaviorSanitizer checks a virtual call's object through a pipe the
+                // first time it meets its type, and with no descriptor left takes the report for
+                // a broken object: a walk while descriptors are plenty lets it meet them first.
+                WalkReport(deep.Root());
                 // Held by something other than the walk, which therefore meets EMFILE with
                 // its own folders far below its bound.
                 std::vector<int> dummies;
