@@ -2,6 +2,11 @@
 
 #include <getopt.h>
 
+#include <charconv>
+#include <limits>
+#include <optional>
+#include <string_view>
+
 const char kUsage[] =
     "Usage: talmoro-scan [OPTION]... PATH...\n"
     "\n"
@@ -10,6 +15,12 @@ const char kUsage[] =
     "\"-\" scans what standard input holds as one file (a file named \"-\" is \"./-\").\n"
     "Prints one line per file, its path and its status separated by a tab, then the\n"
     "five counters of the scan. A line whose status is not \"OK\" is written out at once.\n"
+    "Files named as archives (.zip .7z .rar .lzh .lha .cab .tar .tgz .tbz2 .txz .gz\n"
+    ".bz2 .xz .zst .cpio .iso) are opened, whatever their format, and archives within\n"
+    "them too: every .exe and .com member gets a line, its path being the archive's\n"
+    "with \"//\" and the member's path inside each archive (GAME.ZIP//GAME/GAME.COM).\n"
+    "An archive, or a member, that cannot be read gets a line with an access error;\n"
+    "a member is never cured.\n"
     "\n"
     "Options:\n"
     "  -i, --infected         print only the files whose status is not \"OK\"\n"
@@ -32,6 +43,14 @@ const char kUsage[] =
     "      --exclude-dir=GLOB enter no folder whose name matches the shell pattern GLOB\n"
     "                         (such as .snapshot, @eaDir or '#snapshot'); may be given\n"
     "                         more than once; a folder named as PATH is always walked\n"
+    "      --no-archives      open no archive: scan .exe and .com files only\n"
+    "      --max-archive-depth=N  open archives within archives down to N levels\n"
+    "                         (default 8); one deeper is reported as not checked\n"
+    "      --max-archive-bytes=SIZE  read at most SIZE bytes of members, at all levels,\n"
+    "                         per archive in the walk (default 16G; K, M, G, T suffixes);\n"
+    "                         past it the rest of the archive is reported as not checked\n"
+    "      --max-archive-members=N  read at most N members of one archive (default\n"
+    "                         1000000)\n"
     "      --cure             after the scan, cure every infected file: restore the\n"
     "                         program in place, or delete it where nothing is left to\n"
     "                         restore; each new status is printed as another line,\n"
@@ -58,7 +77,9 @@ const char kUsage[] =
     "\n"
     "JSON Lines (--json): one object per line, for each file\n"
     "  {\"version\":1,\"type\":\"file\",\"path\":PATH,\"status\":STATUS,\"virus\":NAME}\n"
-    "(\"type\" is \"folder\" for a folder that could not be listed, with the status\n"
+    "(a member of an archive has \"members\":[PATH,...] after the archive's PATH, one\n"
+    "for each level; \"type\" is \"folder\" for a folder that could not be listed, with\n"
+    "the status "
     "access_error, and \"cure\" for a line written by --cure), then\n"
     "  "
     "{\"version\":1,\"type\":\"summary\",\"checked\":N,\"infected\":N,\"cured\":N,\"deleted\":N,"
@@ -69,7 +90,9 @@ const char kUsage[] =
     "A file or folder that could not be read (access_error, not a cure's line) also has\n"
     "  \"reason\":REASON,\"error\":MESSAGE\n"
     "REASON is one of permission, missing, not_regular, changed, io_error,\n"
-    "too_many_open_files, other; MESSAGE is the system's message for its error, or null.\n"
+    "too_many_open_files, other, encrypted, damaged (an archive that cannot be read),\n"
+    "limit_reached (an archive limit ended its reading); MESSAGE is the system's message\n"
+    "for its error, or null.\n"
     "\n"
     "Exit status: 0 when every file is clean; 1 when a virus was found (cured or not);\n"
     "otherwise 2 when a file or folder could not be read or the command line is wrong;\n"
@@ -94,6 +117,10 @@ enum LongOption : int {
     kFollowLinks,
     kOneFileSystem,
     kExcludeDir,
+    kNoArchives,
+    kMaxArchiveDepth,
+    kMaxArchiveBytes,
+    kMaxArchiveMembers,
     kCure,
     kQuarantineDir,
     kNoQuarantine,
@@ -116,6 +143,10 @@ const option kOptions[] = {
     {"follow-links", no_argument, nullptr, kFollowLinks},
     {"one-file-system", no_argument, nullptr, kOneFileSystem},
     {"exclude-dir", required_argument, nullptr, kExcludeDir},
+    {"no-archives", no_argument, nullptr, kNoArchives},
+    {"max-archive-depth", required_argument, nullptr, kMaxArchiveDepth},
+    {"max-archive-bytes", required_argument, nullptr, kMaxArchiveBytes},
+    {"max-archive-members", required_argument, nullptr, kMaxArchiveMembers},
     {"cure", no_argument, nullptr, kCure},
     {"quarantine-dir", required_argument, nullptr, kQuarantineDir},
     {"no-quarantine", no_argument, nullptr, kNoQuarantine},
@@ -134,6 +165,26 @@ std::string TakeAction(CliOptions& options, QuarantineAction action) {
     }
     options.quarantineAction = action;
     return {};
+}
+
+// A count written in decimal, with one of the suffixes K, M, G, T (powers of 1024) where
+// `withSuffix`; nothing where it is no such number or does not fit.
+std::optional<std::uint64_t> ParseCount(std::string_view text, bool withSuffix) {
+    int shift = 0;
+    if (withSuffix && !text.empty()) {
+        const std::string_view suffixes = "KMGT";
+        if (const std::size_t at = suffixes.find(text.back()); at != std::string_view::npos) {
+            shift = 10 * static_cast<int>(at + 1);
+            text.remove_suffix(1);
+        }
+    }
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        value > (std::numeric_limits<std::uint64_t>::max() >> shift)) {
+        return std::nullopt;
+    }
+    return value << shift;
 }
 
 // The option getopt_long has just turned down, as the user wrote it.
@@ -206,6 +257,27 @@ ParsedCommandLine ParseCommandLine(int argc, char* const* argv) {
                     return parsed;
                 }
                 break;
+            case kNoArchives:
+                options.archives = false;
+                break;
+            case kMaxArchiveDepth:
+            case kMaxArchiveBytes:
+            case kMaxArchiveMembers: {
+                const std::optional<std::uint64_t> value =
+                    ParseCount(optarg, option == kMaxArchiveBytes);
+                if (!value) {
+                    parsed.error = "option " + OptionAsWritten(argv) + " needs a number";
+                    return parsed;
+                }
+                if (option == kMaxArchiveDepth) {
+                    options.archiveLimits.maxDepth = static_cast<std::size_t>(*value);
+                } else if (option == kMaxArchiveBytes) {
+                    options.archiveLimits.maxBytes = *value;
+                } else {
+                    options.archiveLimits.maxMembers = *value;
+                }
+                break;
+            }
             case kCure:
                 options.cure = true;
                 break;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "inside/archive_scan.h"
+
 // How the rows are written on stdout.
 enum class OutputFormat {
     Text,  // "<path>\t<status>"
@@ -29,6 +31,8 @@ struct CliOptions {
     bool followLinks = false;    // follow symbolic links to folders and files
     bool oneFileSystem = false;  // enter no folder on another file system than the named one
     std::vector<std::string> excludedFolders;  // patterns of folder names not to enter
+    bool archives = true;                      // look inside files named as archives
+    inside::ArchiveLimits archiveLimits;
     bool nullSeparated = false;  // NUL ends paths, on output and in the --files-from list
     bool lineBuffered = false;   // every row line is written out at once, "OK" rows too
     bool reasons = false;        // a row that could not be examined says why in its text line

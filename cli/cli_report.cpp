@@ -37,6 +37,11 @@ void CliReport::AddFolderResult(const RowRef& row) {
     WriteRowLine(*row, LineCause::Unlistable);
 }
 
+void CliReport::AddUncheckedResult(const RowRef& row) {
+    hadAccessError_ = true;
+    WriteRowLine(*row, LineCause::Scanned);
+}
+
 void CliReport::SetItemStatus(const RowRef& row, CureOutcome outcome, std::string_view notice) {
     // Nobody is there to press OK: the notice is a line on stderr.
     if (outcome == CureOutcome::Unchanged) {

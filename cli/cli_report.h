@@ -34,6 +34,7 @@ class CliReport : public ScanReport {
     void SetProgressPos(std::uint32_t pos) override;
     void AddFileResult(const FileUpdate& update) override;
     void AddFolderResult(const RowRef& row) override;
+    void AddUncheckedResult(const RowRef& row) override;
     void SetItemStatus(const RowRef& row, CureOutcome outcome, std::string_view notice) override;
     void SetTimer() override;
     void KillTimer() override;

@@ -143,6 +143,8 @@ int Scan(CliOptions options, std::optional<std::string> quarantine) {
     scan.report = &report;
     scan.followLinks = options.followLinks;
     scan.oneFileSystem = options.oneFileSystem;
+    scan.archives = options.archives;
+    scan.archiveLimits = options.archiveLimits;
     scan.excludedFolders = options.excludedFolders;
     scan.quarantine = std::move(quarantine);
     // The scanning pass takes the paths in order until the scan is stopped, those of the

@@ -6,6 +6,7 @@
 #include "cli/terminal_text.h"
 #include "engine/signatures.h"
 #include "scan/program_texts.h"
+#include "scan/row_path.h"
 #include "scan/status_text.h"
 
 namespace {
@@ -45,6 +46,16 @@ void LineFormat::AppendRow(std::string& out, const ResultRow& row, LineCause cau
                : cause == LineCause::Unlistable ? "\"type\":\"folder\",\"path\":"
                                                 : "\"type\":\"cure\",\"path\":";
         AppendJsonPath(out, row.path);
+        if (!row.members.empty()) {
+            out += ",\"members\":[";
+            for (const std::string& level : row.members) {
+                if (&level != &row.members.front()) {
+                    out += ',';
+                }
+                AppendJsonPath(out, level);
+            }
+            out += ']';
+        }
         out += ",\"status\":\"";
         out += StatusCode(result);
         out += "\",\"virus\":";
@@ -66,11 +77,8 @@ void LineFormat::AppendRow(std::string& out, const ResultRow& row, LineCause cau
         out += "}\n";
         return;
     }
-    if (escapeNames_) {
-        out += EscapeForTerminal(row.path);
-    } else {
-        out += row.path;
-    }
+    const std::string shown = ShownRowPath(row);
+    out += escapeNames_ ? EscapeForTerminal(shown) : shown;
     out += format_ == OutputFormat::Null ? '\0' : '\t';
     out += StatusText(result);
     if (reasons_ && hasReason) {

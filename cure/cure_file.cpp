@@ -7,6 +7,7 @@
 #include "cure/pe_cure.h"
 #include "engine/signatures.h"
 #include "scan/program_texts.h"
+#include "scan/row_path.h"
 
 namespace {
 
@@ -54,6 +55,13 @@ bool StillTheScannedFile(ScanRun& scan, const CureTarget& target, int virusIndex
 
 void CureFile(ScanRun& scan, const std::string& path, int virusIndex, const RowRef& row) {
     if (virusIndex < 0 || virusIndex >= kVirusCount) {
+        return;
+    }
+    // A member is no file of its own, and rewriting the archive around it is no cure the user
+    // asked for: the archive is left as it is, and the row keeps its virus.
+    if (!row->members.empty()) {
+        scan.Report().SetItemStatus(row, CureOutcome::Unchanged,
+                                    std::string(kTextMemberOfArchive) + ShownRowPath(*row));
         return;
     }
     // Only the file the scan found infected is touched, and only while it still holds the

@@ -90,7 +90,9 @@ void OnDblclkResults(ScanRun& scan) {
         return;
     }
     const int virusIndex = result.virus;
-    if (!scan.window->AskOkCancel(CureQuestion(scan, path, virusIndex), kCaptionMessage,
+    // A member of an archive has no cure to offer: CureFile says so without a question.
+    if (row->members.empty() &&
+        !scan.window->AskOkCancel(CureQuestion(scan, path, virusIndex), kCaptionMessage,
                                   MessageIcon::Exclamation)) {
         return;
     }

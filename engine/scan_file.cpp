@@ -100,26 +100,40 @@ ScanResult ScanFileAt(int dirFd, const char* name, platform::OpenedFile* opened)
     return ScanOpened(fd, *file, opened, nullptr, nullptr);
 }
 
-ScanResult ScanSeenFile(int dirFd, const char* name, const SeenFile& seen,
-                        platform::OpenedFile* opened, const std::atomic<bool>* running,
-                        engine::ScanHelper* helper) {
+OpenedForScan OpenSeenFile(int dirFd, const char* name, const SeenFile& seen) {
     const int fd = OpenForScan(dirFd, name, seen.throughLink);
     if (fd < 0) {
         // A link where the listing saw a file: the entry has been replaced since.
-        return errno == ELOOP && !seen.throughLink ? ScanResult::Failed(NotCheckedReason::Changed)
-                                                   : OpenFailed(errno);
+        return {-1,
+                {},
+                errno == ELOOP && !seen.throughLink ? NotChecked{NotCheckedReason::Changed}
+                                                    : NotChecked::FromErrno(errno)};
     }
     const auto file = platform::Examine(fd);
     if (!file) {
         const int error = errno;
         close(fd);
-        return OpenFailed(error);
+        return {-1, {}, NotChecked::FromErrno(error)};
     }
     if (file->id != seen.id && !NameLeadsTo(dirFd, name, seen.throughLink, file->id)) {
         close(fd);
-        return ScanResult::Failed(NotCheckedReason::Changed);
+        return {-1, {}, {NotCheckedReason::Changed}};
     }
-    return ScanOpened(fd, *file, opened, running, helper);
+    if (!file->regular) {
+        close(fd);
+        return {-1, {}, {NotCheckedReason::NotRegular}};
+    }
+    return {fd, *file, {}};
+}
+
+ScanResult ScanSeenFile(int dirFd, const char* name, const SeenFile& seen,
+                        platform::OpenedFile* opened, const std::atomic<bool>* running,
+                        engine::ScanHelper* helper) {
+    const OpenedForScan file = OpenSeenFile(dirFd, name, seen);
+    if (file.fd < 0) {
+        return ScanResult::Failed(file.why);
+    }
+    return ScanOpened(file.fd, file.file, opened, running, helper);
 }
 
 int ScanFile(const std::string& path) {

@@ -30,6 +30,18 @@ struct SeenFile {
     bool throughLink = false;
 };
 
+// A file opened for a scan: its descriptor, which the caller closes, and what it was when
+// opened; or, with fd -1, why it could not be opened.
+struct OpenedForScan {
+    int fd = -1;
+    platform::OpenedFile file;
+    NotChecked why;
+};
+
+// Opens the file that the walk saw as the entry `name` of the open folder `dirFd` as
+// ScanSeenFile does, for a reader of its own (an archive's).
+OpenedForScan OpenSeenFile(int dirFd, const char* name, const SeenFile& seen);
+
 // Matches the regular file that the walk saw as the entry `name` of the open folder `dirFd`.
 // Opens nothing but a regular file. The file opened may have another identity than the one
 // seen: one mounted over its entry, one that a layered file system keeps on another device, or

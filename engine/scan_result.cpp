@@ -38,6 +38,12 @@ std::string_view ReasonCode(NotCheckedReason reason) {
             return "too_many_open_files";
         case NotCheckedReason::Other:
             return "other";
+        case NotCheckedReason::Encrypted:
+            return "encrypted";
+        case NotCheckedReason::Damaged:
+            return "damaged";
+        case NotCheckedReason::LimitReached:
+            return "limit_reached";
     }
     return "none";
 }

@@ -7,8 +7,8 @@
 inline constexpr int SCAN_ACCESS_ERROR = -2;  // the file cannot be opened or read to its end
 inline constexpr int SCAN_CLEAN = -1;         // none of the six signatures occurs
 
-// Why a file, or a folder, could not be examined. The kinds are what a user can act on; the
-// system's error number, where there is one, says the rest.
+// Why a file, a folder, or an archive or a member of one, could not be examined. The kinds are what
+// a user can act on; the system's error number, where there is one, says the rest.
 enum class NotCheckedReason : std::uint8_t {
     None,
     Permission,        // EACCES, EPERM
@@ -18,6 +18,10 @@ enum class NotCheckedReason : std::uint8_t {
     IoError,           // the medium failed to deliver (EIO and other read failures)
     TooManyOpenFiles,  // the process or the system ran out of descriptors (EMFILE, ENFILE)
     Other,             // any other error of the system
+    // Members of archives, and archives themselves:
+    Encrypted,     // the member's data is encrypted, and the scan knows no password
+    Damaged,       // the archive is damaged, cut short, or of a form that cannot be read
+    LimitReached,  // reading stopped at a limit against archive bombs (depth, size, members)
 };
 
 // A reason with the error number that gave it (0 where none did).

@@ -10,7 +10,8 @@ inline constexpr const char* kStatusAccessError = "Ошибка доступа, 
 inline constexpr const char* kStatusCured = "Вылечен";
 inline constexpr const char* kStatusDeleted = "Неизлечим, удалён";
 
-// Why a file or folder could not be examined, in the window's tooltip of its status.
+// Why a file, folder or archive member could not be examined, in the window's tooltip of its
+// status.
 inline constexpr const char* kReasonPermission = "Нет прав на чтение";
 inline constexpr const char* kReasonMissing = "Файла или папки нет";
 inline constexpr const char* kReasonNotRegular =
@@ -19,6 +20,10 @@ inline constexpr const char* kReasonChanged = "Файл заменён друг�
 inline constexpr const char* kReasonIoError = "Ошибка чтения с носителя";
 inline constexpr const char* kReasonTooManyOpenFiles = "Слишком много открытых файлов";
 inline constexpr const char* kReasonOther = "Ошибка системы";
+inline constexpr const char* kReasonEncrypted = "Файл в архиве зашифрован паролем";
+inline constexpr const char* kReasonDamaged = "Архив повреждён или не читается";
+inline constexpr const char* kReasonLimitReached =
+    "Архив превысил предел проверки: вложенность, объём или число файлов";
 
 inline constexpr const char* kCaptionMessage = "Сообщение";
 
@@ -55,6 +60,9 @@ inline constexpr const char* kTextWriteFailed = "Не удалось измен�
 inline constexpr const char* kTextCannotDelete = "Не удалось удалить файл";
 inline constexpr const char* kTextNotOnDisk = "Файл вылечен, но запись на диск не подтверждена";
 inline constexpr const char* kTextCureCancelled = ", лечение отменено: ";
+// Why a member of an archive is not cured; the row's path follows.
+inline constexpr const char* kTextMemberOfArchive =
+    "Файл находится внутри архива, лечение невозможно: ";
 
 // Why the cure of a Windows program left the file alone: the file is not laid out as a program
 // that this virus infected, or an earlier cure was cut short and what it left cannot be trusted.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/scan_result.h"
 #include "platform/file_id.h"
@@ -60,7 +61,10 @@ struct RowResult {
 // until the list is emptied for the next scan.
 struct ResultRow {
     std::uint32_t index = 0;
-    std::string path;     // the file's full path, as the walk built it (the system's bytes)
+    std::string path;  // the file's full path, as the walk built it (the system's bytes)
+    // For a member of an archive (`path` is the archive file): its path inside each archive,
+    // from the outermost in, as the archive stores it. Empty for a file.
+    std::vector<std::string> members;
     platform::FileId id;  // the file as the scan opened it
     FileOrigin origin;
     RowResult result;
@@ -107,6 +111,10 @@ class ScanReport {
     // A folder below the chosen one that could not be listed: its own row, whose status is
     // final. No counter and no progress position changes.
     virtual void AddFolderResult(const RowRef& row) = 0;
+    // The same for an archive, or a member of one, that could not be checked (unreadable,
+    // encrypted, past a limit): it counts as no examined file. By default it is shown as a
+    // folder's row is.
+    virtual void AddUncheckedResult(const RowRef& row) { AddFolderResult(row); }
     // A cure of `row`'s file has ended: the row takes the status of `outcome`, or keeps its own
     // (Unchanged). `notice` is empty, or one line for the user: why the file was left alone
     // (Unchanged), or what did not go as it should on the way to the outcome.

@@ -26,7 +26,8 @@ std::vector<RowRef> ScanRun::InfectedRowsOf(const platform::FileId& id) const {
 void ScanRun::Reset() {
     files = 0;
     infected = 0;
-    folderRows = 0;
+    uncountedRows = 0;
+    walked = 0;
     seconds = 0;
     cured = 0;
     deleted = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/scan_helper.h"
+#include "inside/archive_scan.h"
 #include "platform/file_id.h"
 #include "scan/scan_hold.h"
 #include "scan/scan_report.h"
@@ -35,16 +36,25 @@ struct ScanRun {
     // sets neither). Set before the scan starts.
     std::vector<std::string> excludedFolders;
     bool oneFileSystem = false;
+    // Whether files named as archives are opened and their program members matched, in the same
+    // walk (talmoro-scan --no-archives clears it; the window always looks inside), and what one
+    // archive may cost. Set before the scan starts.
+    bool archives = true;
+    inside::ArchiveLimits archiveLimits;
     // The chosen folder of the window's scan.
     std::string folder;
     // The folder that a cure moves the files it deletes into; none: they are removed for good.
     // Set before the scan starts.
     std::optional<std::string> quarantine;
-    // Files examined and files found infected. Worker thread only.
+    // Files and archive members examined, and those found infected. Worker thread only.
     std::uint32_t files = 0;
     std::uint32_t infected = 0;
-    // Rows of folders that could not be listed: rows, but not examined files. Worker thread only.
-    std::uint32_t folderRows = 0;
+    // Rows that no counter counts: folders that could not be listed, archives and members that
+    // could not be checked. Worker thread only.
+    std::uint32_t uncountedRows = 0;
+    // The progress position: programs and archives done. The counting pass counts an archive as
+    // one, without opening it. Worker thread only.
+    std::uint32_t walked = 0;
     // Cure counters and the scan-time tick count, written on both threads.
     std::atomic<std::uint32_t> cured{0};
     std::atomic<std::uint32_t> deleted{0};

@@ -6,8 +6,10 @@
 #include <cerrno>
 
 #include "engine/scan_file.h"
+#include "inside/archive_names.h"
 #include "platform/file_find.h"
 #include "platform/file_ops.h"
+#include "scan/archive_rows.h"
 #include "scan/scan_rows.h"
 #include "scan/walk.h"
 
@@ -48,6 +50,14 @@ void ScanNamedFile(ScanRun& scan, const std::string& path, const platform::FileI
     SeenFile seen;
     seen.id = id;
     seen.throughLink = true;
+    if (folderStatus && scan.archives && inside::IsArchiveName(parts.name)) {
+        ResultRow archive;
+        archive.path = path;
+        archive.origin = {
+            {}, folderStatus->id, static_cast<std::uint32_t>(path.size() - parts.name.size())};
+        ScanArchiveAt(scan, folder.get(), parts.name.c_str(), seen, std::move(archive));
+        return;
+    }
     platform::OpenedFile opened;
     const ScanResult result = folderStatus ? ScanSeenFile(folder.get(), parts.name.c_str(), seen,
                                                           &opened, &scan.scanning, &scan.helper)

@@ -25,6 +25,12 @@ const char* ReasonWords(NotCheckedReason reason) {
             return kReasonTooManyOpenFiles;
         case NotCheckedReason::Other:
             return kReasonOther;
+        case NotCheckedReason::Encrypted:
+            return kReasonEncrypted;
+        case NotCheckedReason::Damaged:
+            return kReasonDamaged;
+        case NotCheckedReason::LimitReached:
+            return kReasonLimitReached;
     }
     return "";
 }

@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "engine/scan_file.h"
-#include "platform/path_suffix.h"
+#include "inside/archive_names.h"
+#include "scan/archive_rows.h"
 #include "scan/folder_stack.h"
 #include "scan/scan_rows.h"
 
@@ -16,11 +17,16 @@
 // when it has four or more; a shorter name puts the separator among them, which neither suffix
 // holds. So the name decides alone, and no path is built for an entry that is skipped.
 bool IsCandidate(std::string_view name) {
-    return platform::EndsWithAsciiCaseless(name, ".exe") ||
-           platform::EndsWithAsciiCaseless(name, ".com");
+    return inside::IsProgramName(name);
 }
 
 namespace {
+
+// Whether the walk opens a file of this name: a program, or an archive where the scan looks
+// inside them. The test is on the name alone, as the candidate test is.
+bool IsOpened(const ScanRun& scan, std::string_view name) {
+    return IsCandidate(name) || (scan.archives && inside::IsArchiveName(name));
+}
 
 // What an entry is to the walk, known before anything is opened.
 enum class Kind {
@@ -128,7 +134,7 @@ void Walk(const ScanRun& scan, const std::string& folder, Pass& pass) {
         }
         // Known as a file from the listing: most entries end at the name test.
         if (entry.type != DT_DIR && entry.type != DT_LNK && entry.type != DT_UNKNOWN &&
-            !IsCandidate(entry.name)) {
+            !IsOpened(scan, entry.name)) {
             continue;
         }
         const Found found = Classify(folders, entry);
@@ -144,7 +150,7 @@ void Walk(const ScanRun& scan, const std::string& folder, Pass& pass) {
             if (scan.report != nullptr) {
                 scan.report->EnterFolder(folders.Path());
             }
-        } else if (found.kind != Kind::Skip && IsCandidate(entry.name)) {
+        } else if (found.kind != Kind::Skip && IsOpened(scan, entry.name)) {
             pass.OnCandidate(folders, entry, found);
         }
     }
@@ -175,6 +181,10 @@ struct ScanningPass {
     ScanRun& scan;
 
     void OnCandidate(FolderStack& folders, const platform::FolderEntry& entry, const Found& found) {
+        if (!IsCandidate(entry.name)) {
+            OnArchive(folders, entry, found);
+            return;
+        }
         platform::OpenedFile opened;
         ScanResult result = ScanResult::Failed(found.whyOther);
         if (found.kind == Kind::File) {
@@ -188,6 +198,19 @@ struct ScanningPass {
         const FileOrigin origin{opened.stamp, folders.Id(),
                                 static_cast<std::uint32_t>(folders.RootLength())};
         ReportFile(scan, folders.PathOf(entry.name), result, opened.id, origin);
+    }
+
+    void OnArchive(FolderStack& folders, const platform::FolderEntry& entry, const Found& found) {
+        ResultRow archive;
+        archive.path = folders.PathOf(entry.name);
+        archive.origin = {{}, folders.Id(), static_cast<std::uint32_t>(folders.RootLength())};
+        if (found.kind == Kind::File) {
+            ScanArchiveAt(scan, folders.Fd(), std::string(entry.name).c_str(), found.seen,
+                          std::move(archive));
+        } else {
+            ReportMember(scan, archive, {}, ScanResult::Failed(found.whyOther));
+            ++scan.walked;
+        }
     }
 
     void OnUnlistable(const std::string& path, const NotChecked& why) {

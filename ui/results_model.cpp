@@ -2,6 +2,7 @@
 
 #include "ui/display_name.h"
 
+#include "scan/row_path.h"
 #include "scan/status_text.h"
 
 namespace {
@@ -49,7 +50,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     const ResultRow& row = *rows_[static_cast<std::size_t>(index.row())];
     if (index.column() == 0) {
         // For display only: the row keeps the system's bytes for the cure.
-        const QString path = DisplayName(row.path);
+        const QString path = DisplayName(ShownRowPath(row));
         return role == Qt::ToolTipRole ? PathToolTip(path) : path;
     }
     // A status says a file could not be examined; its tooltip says why.

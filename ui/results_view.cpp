@@ -15,6 +15,7 @@
 
 #include "engine/signatures.h"
 #include "scan/program_texts.h"
+#include "scan/row_path.h"
 #include "scan/status_text.h"
 #include "ui/results_model.h"
 #include "ui/results_order.h"
@@ -198,7 +199,7 @@ void ResultsView::CopySelectedRows() {
     QString text;
     for (const QModelIndex& index : selected) {
         if (const RowRef row = order_->RowAt(index)) {
-            text += ShellQuoted(row->path);
+            text += ShellQuoted(ShownRowPath(*row));
             text += u'\t';
             text += QString::fromUtf8(StatusText(row->result));
             // Why it could not be examined, where that is the status.

@@ -8,7 +8,7 @@ _talmoro_scan() {
         cur=
     elif ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[COMP_CWORD - 1]} == = ]]; then
         option=${COMP_WORDS[COMP_CWORD - 2]}
-    elif [[ ${COMP_WORDS[COMP_CWORD - 1]} == --@(files-from|quarantine-dir|exclude-dir|restore) ]]; then
+    elif [[ ${COMP_WORDS[COMP_CWORD - 1]} == --@(files-from|quarantine-dir|exclude-dir|restore|max-archive-@(depth|bytes|members)) ]]; then
         option=${COMP_WORDS[COMP_CWORD - 1]}
     fi
     COMPREPLY=()
@@ -25,13 +25,14 @@ _talmoro_scan() {
             mapfile -t COMPREPLY < <(compgen -W '.snapshot @eaDir #snapshot' -- "$cur")
             return
             ;;
-        --restore)
+        --restore | --max-archive-depth | --max-archive-bytes | --max-archive-members)
             return
             ;;
     esac
     if [[ $cur == -* ]]; then
         local options='-i --infected --no-summary -q --quiet -0 --null --json --line-buffered --reasons
-            --files-from= -L --follow-links -x --one-file-system --exclude-dir= --cure
+            --files-from= -L --follow-links -x --one-file-system --exclude-dir= --no-archives
+            --max-archive-depth= --max-archive-bytes= --max-archive-members= --cure
             --quarantine-dir= --no-quarantine --quarantine --restore= --purge -h --help
             -V --version'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

@@ -71,8 +71,10 @@ TEST_P(EachVirusContained, InAnInstallersArchiveIsLeftAlone) {
     ExpectLeftAlone("setup.exe", ZipInstaller(GetParam().bytes()), kTextInsideArchive);
 }
 
-// Named on the command line, any file is scanned; only a program is cured.
+// Named on the command line, any file is scanned (an archive's name too, where the scan does not
+// look inside archives); only a program is cured.
 TEST_P(EachVirusContained, InAFileNotNamedAsAProgramIsLeftAlone) {
+    scan.archives = false;
     for (const char* name : {"FLOPPY.IMG", "cd.iso", "pack.zip", "prog.exe.bak"}) {
         ExpectLeftAlone(name, GetParam().bytes(), kTextNotAProgramName);
     }

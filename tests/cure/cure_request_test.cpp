@@ -7,6 +7,7 @@
 #include "scan/scan_run.h"
 #include "tests/cure/cure_fixture.h"
 #include "tests/support/row_status.h"
+#include "tests/support/stored_zip.h"
 
 namespace cure_testing {
 namespace {
@@ -55,6 +56,28 @@ INSTANTIATE_TEST_SUITE_P(Statuses, FinalStatus,
                                            RowResult{RowOutcome::CureFailed, 0, {}},
                                            RowResult{RowOutcome::Deleted, 0, {}},
                                            RowResult{RowOutcome::Cured, 0, {}}));
+
+// A member of an archive has no cure: no question, a notice, the archive as it was, and the
+// row keeps its virus.
+TEST_F(CureRequest, AMemberOfAnArchiveIsLeftAloneWithANotice) {
+    const std::string zip =
+        Write("GAMES.ZIP", testing_support::WithStoredZip({}, {{"GAME/GAME.COM", infected}}));
+    const Bytes before = ReadFile(zip);
+    const RowRef row = ScannedRow(zip);
+    ASSERT_EQ(StatusOf(*row), "COM virus");
+    window.MarkRow(row->index);
+    const std::size_t calls = window.Calls().size();
+
+    OnDblclkResults(scan);
+    Cure(row);
+
+    const std::string notice =
+        "notice " + std::string(kTextMemberOfArchive) + zip + "//GAME/GAME.COM";
+    const std::string unchanged = "unchanged " + std::to_string(row->index);
+    EXPECT_EQ(CallsSince(calls), (std::vector<std::string>{unchanged, notice, unchanged, notice}));
+    EXPECT_EQ(StatusOf(*row), "COM virus");
+    EXPECT_EQ(ReadFile(zip), before);
+}
 
 TEST_F(CureRequest, NoMarkedRowAsksNothing) {
     const RowRef row = InfectedRow();

@@ -31,6 +31,7 @@
 #include "scan/walk.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/row_status.h"
+#include "tests/support/stored_zip.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -121,7 +122,8 @@ class WalkTest : public ::testing::Test {
 
     std::uint32_t Count(const std::string& folder) {
         scan.files = 0;
-        scan.folderRows = 0;
+        scan.uncountedRows = 0;
+        scan.walked = 0;
         CountFiles(scan, folder);
         return scan.files;
     }
@@ -132,7 +134,8 @@ class WalkTest : public ::testing::Test {
         ScanReport* const before = scan.report;
         scan.report = &own;
         scan.files = 0;
-        scan.folderRows = 0;
+        scan.uncountedRows = 0;
+        scan.walked = 0;
         ScanFolder(scan, folder);
         scan.report = before;
         return RowLines(own);
@@ -199,7 +202,8 @@ TEST_F(WalkTest, InfectedFileShowsVirusNameThenInfectedThenCheckedCount) {
         RecordingWindow ownWindow;
         scan.report = &ownWindow;
         scan.files = 0;
-        scan.folderRows = 0;
+        scan.uncountedRows = 0;
+        scan.walked = 0;
         scan.infected = 0;
         own.Write("v.com", Infection(virus));
         ScanFolder(scan, own.str());
@@ -226,7 +230,8 @@ TEST_F(WalkTest, UnreadableCandidateIsAnExaminedAccessErrorRow) {
         scan.report = &own;
         scan.followLinks = follow;
         scan.files = 0;
-        scan.folderRows = 0;
+        scan.uncountedRows = 0;
+        scan.walked = 0;
         const std::vector<std::string> names =
             follow ? std::vector<std::string>{"dangling.exe", "loop.exe", "pipe.com"}
                    : std::vector<std::string>{"pipe.com"};
@@ -475,6 +480,7 @@ TEST_F(WalkTest, CountersGoOnPastSixteenBitsAndRowsAreAppended) {
     tree.Write("one/v.com", Infection(0));
     tree.Write("two/clean.exe", "clean");
     scan.files = 65535;
+    scan.walked = 65535;
     scan.infected = 65535;
     ScanFolder(scan, Path("one"));
     const std::vector<std::string> expected = {
@@ -487,6 +493,34 @@ TEST_F(WalkTest, CountersGoOnPastSixteenBitsAndRowsAreAppended) {
     ScanFolder(scan, Path("two"));
     EXPECT_EQ(RowLines(window).back(), "65536 " + Path("two/clean.exe") + " OK");
     EXPECT_EQ(window.Label(IDC_CHECKED), "65537");
+}
+
+// An archive counts as one step of the progress bar, unopened. Its program members are rows at
+// its place and position, counted as checked; what in it could not be checked is a row that
+// counts nowhere; and without archives the walk passes it by.
+TEST_F(WalkTest, ArchiveMembersAreRowsAtTheArchivesPlace) {
+    const std::string infection = Infection(0);
+    tree.Write("a/GAMES.ZIP",
+               testing_support::WithStoredZip(
+                   {}, {{"GAME.COM", {infection.begin(), infection.end()}}, {"X.EXE", {'x'}}}));
+    tree.Write("b/BROKEN.ZIP", "no archive");
+    EXPECT_EQ(Count(Path("a")), 1u);
+    scan.files = 0;
+    ScanFolder(scan, Path("a"));
+    ScanFolder(scan, Path("b"));
+    const std::string games = Path("a/GAMES.ZIP");
+    const std::vector<std::string> expected = {
+        "pos 0",      "row 0 " + games + "//GAME.COM " + g_virusNames[0],
+        "int 1005 1", "int 1004 1",
+        "pos 0",      "row 1 " + games + "//X.EXE OK",
+        "int 1004 2", "folder 2 " + Path("b/BROKEN.ZIP") + " " + kStatusAccessError,
+    };
+    EXPECT_EQ(window.Calls(), expected);
+    EXPECT_EQ(scan.walked, 2u);
+    EXPECT_EQ(window.Rows()[2]->result.why.reason, NotCheckedReason::Damaged);
+    scan.archives = false;
+    EXPECT_EQ(Count(Path("a")), 0u);
+    EXPECT_TRUE(ScanRows(Path("a")).empty());
 }
 
 TEST_F(WalkTest, MissingFolderContributesNothing) {
@@ -507,7 +541,8 @@ TEST_F(WalkTest, UnlistableSubfolderGetsAFolderRowAndTheWalkGoesOn) {
         scan.report = &own;
         scan.window = &own;
         scan.files = 0;
-        scan.folderRows = 0;
+        scan.uncountedRows = 0;
+        scan.walked = 0;
         int opens = 0;
         // The first open is the chosen folder's, the second the subfolder's.
         platform::SetFileFaultForTesting([&](platform::FileOp op) {
@@ -574,7 +609,8 @@ std::string WalkReport(const std::string& folder, bool oneFileSystem = false) {
     CountFiles(scan, folder);
     std::string report = std::to_string(scan.files) + "\n";
     scan.files = 0;
-    scan.folderRows = 0;
+    scan.uncountedRows = 0;
+    scan.walked = 0;
     ScanFolder(scan, folder);
     for (const std::string& line : RowLines(window)) {
         report += line + "\n";

@@ -1,6 +1,7 @@
 #include "tests/support/recording_window.h"
 
 #include "scan/program_texts.h"
+#include "scan/row_path.h"
 #include "tests/support/row_status.h"
 
 namespace testing_support {
@@ -41,7 +42,7 @@ void RecordingWindow::DeleteAllItems() {
 void RecordingWindow::AddFileResult(const FileUpdate& update) {
     Record("pos " + std::to_string(update.progressPos));
     Locked([&] { rows_.push_back(update.row); });
-    Record("row " + std::to_string(update.row->index) + " " + update.row->path + " " +
+    Record("row " + std::to_string(update.row->index) + " " + ShownRowPath(*update.row) + " " +
            StatusOf(*update.row));
     if (update.infected) {
         SetDlgItemInt(IDC_INFECTED, *update.infected);
@@ -51,7 +52,8 @@ void RecordingWindow::AddFileResult(const FileUpdate& update) {
 
 void RecordingWindow::AddFolderResult(const RowRef& row) {
     Locked([&] { rows_.push_back(row); });
-    Record("folder " + std::to_string(row->index) + " " + row->path + " " + StatusOf(*row));
+    Record("folder " + std::to_string(row->index) + " " + ShownRowPath(*row) + " " +
+           StatusOf(*row));
 }
 
 RowRef RecordingWindow::GetSelectionMark() {

@@ -294,6 +294,20 @@ TEST_F(ResultsListTest, CtrlCCopiesTheSelectedRowsInTheListsOrder) {
     EXPECT_EQ(QApplication::clipboard()->text(), "'/a b/c.com'\tCOM virus\n/c.exe\tВылечен\n");
 }
 
+// A member of an archive shows its path inside each archive, in its cell and its copied line;
+// "Копировать путь" and the folder stay the archive file's, which is a real one.
+TEST_F(ResultsListTest, AMemberRowShowsItsPathInsideTheArchive) {
+    AddRows(dlg, {{"/games/GAMES.ZIP", "COM virus"}});
+    dlg.Results().RowAt(0)->members = {"DISKS/A.ZIP", "GAME.COM"};
+    const QString shown = "/games/GAMES.ZIP//DISKS/A.ZIP//GAME.COM";
+    EXPECT_EQ(dlg.Order().index(0, 0).data().toString(), shown);
+    List().setFocus();
+    List().selectAll();
+    QApplication::clipboard()->clear();
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), shown + "\tCOM virus\n");
+}
+
 // A row that could not be examined says why: in its status's tooltip, and in the copied line.
 TEST_F(ResultsListTest, ARowThatCouldNotBeReadSaysWhy) {
     AddRows(dlg, {{"/a.exe", "OK"}, {"/b.exe", "Ошибка доступа, пропущен"}});

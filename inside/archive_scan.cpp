@@ -1,0 +1,416 @@
+#include "inside/archive_scan.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "inside/archive_names.h"
+#include "platform/file_ops.h"
+
+namespace inside {
+
+namespace {
+
+// How much of the archive file is read at a time.
+constexpr std::size_t kFileBlock = 64 * 1024;
+
+// How a 7-Zip archive begins. Its directory lies at its end, so it is read by seeking.
+constexpr std::string_view kSevenZipMagic = "7z\xBC\xAF\x27\x1C";
+
+using ArchivePtr = std::unique_ptr<archive, decltype(&archive_read_free)>;
+
+// A reader for every format libarchive knows, and for a compressed file that is no archive.
+// Only the decompressors built into the library are asked for: a hostile archive must never
+// start an external program.
+ArchivePtr NewReader() {
+    ArchivePtr reader(archive_read_new(), &archive_read_free);
+    archive* a = reader.get();
+    archive_read_support_filter_gzip(a);
+    archive_read_support_filter_bzip2(a);
+    archive_read_support_filter_compress(a);
+    archive_read_support_filter_xz(a);
+    archive_read_support_filter_lzma(a);
+    archive_read_support_filter_lzip(a);
+    archive_read_support_filter_zstd(a);
+    archive_read_support_filter_lz4(a);
+    archive_read_support_format_all(a);
+    // Bids last: it takes only what no archive format claims.
+    archive_read_support_format_raw(a);
+    return reader;
+}
+
+enum class Halt { None, Stopped, LimitReached };
+
+class Scanner {
+  public:
+    Scanner(std::string_view name, const ArchiveOptions& options, MemberReport& report)
+        : name_(name),
+          options_(options),
+          report_(report),
+          matchBuffer_(engine::kCarryRoom + options.blockSize) {}
+
+    void ScanFile(int fd);
+
+  private:
+    struct FileSource {
+        Scanner& scanner;
+        int fd;
+        std::uint64_t size;
+        std::uint64_t offset = 0;
+        std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kFileBlock);
+    };
+    struct MemberSource {
+        Scanner& scanner;
+        archive* parent;
+        std::vector<std::uint8_t> buffer;
+        std::size_t peeked = 0;  // bytes read ahead into the buffer, handed out first
+    };
+
+    static la_ssize_t ReadFile(archive* a, void* data, const void** buffer);
+    static la_int64_t SeekFile(archive* a, void* data, la_int64_t offset, int whence);
+    static la_int64_t SkipFile(archive* a, void* data, la_int64_t request);
+    static la_ssize_t ReadMember(archive* a, void* data, const void** buffer);
+
+    // Reads the archive in the open file `fd` of `size` bytes, which lies at `path`.
+    void ReadFromFile(int fd, std::uint64_t size, MemberPath& path);
+    void OpenAndRead(archive* a, MemberPath& path);
+    // Copies the rest of the member that `source` has begun to read into a temporary file that
+    // no folder links to, and reads that: for an archive that can only be read by seeking.
+    void ReadSpooled(MemberSource& source, MemberPath& path);
+    void ReadMembers(archive* a, MemberPath& path);
+    // Reads one program member; false once the archive can give nothing more.
+    bool Match(archive* a, const MemberPath& path);
+    void OpenNested(archive* parent, MemberPath& path);
+    // Reads the rest of the current member's data, counting it against the limits: a member
+    // passed over is decompressed all the same in most formats.
+    void Drain(archive* a, const MemberPath& path);
+
+    bool Running();
+    bool Account(std::size_t bytes);
+    // Whether the reading is to end; the first to see a limit reached reports it at `where`.
+    bool Halted(const MemberPath& where);
+    NotChecked WhyUnreadable() const;
+    void Report(const MemberPath& path, const ScanResult& result) {
+        report_.OnMember(path, result);
+    }
+
+    std::string_view name_;
+    const ArchiveOptions& options_;
+    MemberReport& report_;
+    std::vector<std::uint8_t> matchBuffer_;
+    std::uint64_t expanded_ = 0;
+    Halt halt_ = Halt::None;
+    bool limitReported_ = false;
+    int fileError_ = 0;  // the system's error of a failed read of the archive file
+};
+
+la_ssize_t Scanner::ReadFile(archive* a, void* data, const void** buffer) {
+    FileSource& source = *static_cast<FileSource*>(data);
+    if (!source.scanner.Running()) {
+        return ARCHIVE_FATAL;
+    }
+    for (;;) {
+        const ssize_t got = pread(source.fd, source.buffer.data(), source.buffer.size(),
+                                  static_cast<off_t>(source.offset));
+        if (got >= 0) {
+            source.offset += static_cast<std::uint64_t>(got);
+            *buffer = source.buffer.data();
+            return got;
+        }
+        if (errno != EINTR) {
+            source.scanner.fileError_ = errno;
+            archive_set_error(a, errno, "read failed");
+            return ARCHIVE_FATAL;
+        }
+    }
+}
+
+la_int64_t Scanner::SeekFile(archive*, void* data, la_int64_t offset, int whence) {
+    FileSource& source = *static_cast<FileSource*>(data);
+    const auto size = static_cast<la_int64_t>(source.size);
+    const la_int64_t base = whence == SEEK_SET   ? 0
+                            : whence == SEEK_CUR ? static_cast<la_int64_t>(source.offset)
+                                                 : size;
+    const la_int64_t to = base + offset;
+    if (to < 0) {
+        return ARCHIVE_FATAL;
+    }
+    source.offset = static_cast<std::uint64_t>(to);
+    return to;
+}
+
+la_int64_t Scanner::SkipFile(archive*, void* data, la_int64_t request) {
+    FileSource& source = *static_cast<FileSource*>(data);
+    const la_int64_t left =
+        source.offset < source.size ? static_cast<la_int64_t>(source.size - source.offset) : 0;
+    const la_int64_t skipped = request < left ? request : left;
+    source.offset += static_cast<std::uint64_t>(skipped);
+    return skipped;
+}
+
+la_ssize_t Scanner::ReadMember(archive*, void* data, const void** buffer) {
+    MemberSource& source = *static_cast<MemberSource*>(data);
+    *buffer = source.buffer.data();
+    if (source.peeked > 0) {
+        return static_cast<la_ssize_t>(std::exchange(source.peeked, 0));
+    }
+    if (!source.scanner.Running()) {
+        return ARCHIVE_FATAL;
+    }
+    const la_ssize_t got =
+        archive_read_data(source.parent, source.buffer.data(), source.buffer.size());
+    *buffer = source.buffer.data();
+    return got < 0 ? ARCHIVE_FATAL : got;
+}
+
+bool Scanner::Running() {
+    if (halt_ == Halt::None && options_.running != nullptr &&
+        !options_.running->load(std::memory_order_relaxed)) {
+        halt_ = Halt::Stopped;
+    }
+    return halt_ == Halt::None;
+}
+
+bool Scanner::Account(std::size_t bytes) {
+    expanded_ += bytes;
+    if (halt_ == Halt::None && expanded_ > options_.limits.maxBytes) {
+        halt_ = Halt::LimitReached;
+    }
+    return Running();
+}
+
+bool Scanner::Halted(const MemberPath& where) {
+    if (halt_ == Halt::LimitReached && !limitReported_) {
+        limitReported_ = true;
+        Report(where, ScanResult::Failed(NotCheckedReason::LimitReached));
+    }
+    return halt_ != Halt::None;
+}
+
+NotChecked Scanner::WhyUnreadable() const {
+    return fileError_ != 0 ? NotChecked::FromErrno(fileError_)
+                           : NotChecked{NotCheckedReason::Damaged};
+}
+
+void Scanner::ScanFile(int fd) {
+    MemberPath path;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        Report(path, ScanResult::Failed(NotChecked::FromErrno(errno)));
+        return;
+    }
+    ReadFromFile(fd, static_cast<std::uint64_t>(st.st_size), path);
+}
+
+void Scanner::ReadFromFile(int fd, std::uint64_t size, MemberPath& path) {
+    FileSource source{*this, fd, size};
+    const ArchivePtr reader = NewReader();
+    archive* a = reader.get();
+    archive_read_set_callback_data(a, &source);
+    archive_read_set_read_callback(a, &Scanner::ReadFile);
+    archive_read_set_seek_callback(a, &Scanner::SeekFile);
+    archive_read_set_skip_callback(a, &Scanner::SkipFile);
+    OpenAndRead(a, path);
+}
+
+void Scanner::OpenAndRead(archive* a, MemberPath& path) {
+    if (archive_read_open1(a) != ARCHIVE_OK) {
+        if (!Halted(path)) {
+            Report(path, ScanResult::Failed(WhyUnreadable()));
+        }
+        return;
+    }
+    ReadMembers(a, path);
+}
+
+void Scanner::OpenNested(archive* parent, MemberPath& path) {
+    MemberSource source{*this, parent,
+                        std::vector<std::uint8_t>(std::max(options_.blockSize, kFileBlock))};
+    while (source.peeked < kSevenZipMagic.size()) {
+        const la_ssize_t got = Running() ? archive_read_data(parent, &source.buffer[source.peeked],
+                                                             source.buffer.size() - source.peeked)
+                                         : ARCHIVE_FATAL;
+        if (got < 0) {
+            if (!Halted(path)) {
+                Report(path, ScanResult::Failed(WhyUnreadable()));
+            }
+            return;
+        }
+        if (got == 0) {
+            break;
+        }
+        source.peeked += static_cast<std::size_t>(got);
+    }
+    if (source.peeked >= kSevenZipMagic.size() &&
+        std::memcmp(source.buffer.data(), kSevenZipMagic.data(), kSevenZipMagic.size()) == 0) {
+        ReadSpooled(source, path);
+        return;
+    }
+    const ArchivePtr reader = NewReader();
+    archive* a = reader.get();
+    archive_read_set_callback_data(a, &source);
+    archive_read_set_read_callback(a, &Scanner::ReadMember);
+    OpenAndRead(a, path);
+}
+
+void Scanner::ReadSpooled(MemberSource& source, MemberPath& path) {
+    const char* folder = std::getenv("TMPDIR");
+    const platform::UniqueFd file(open(folder != nullptr && *folder != '\0' ? folder : "/tmp",
+                                       O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!file) {
+        Report(path, ScanResult::Failed(NotChecked::FromErrno(errno)));
+        return;
+    }
+    // The copy counts against the byte limit: it costs what an extraction costs.
+    std::uint64_t size = 0;
+    for (std::size_t got = std::exchange(source.peeked, 0); got > 0;) {
+        if (!Account(got)) {
+            Halted(path);
+            return;
+        }
+        for (std::size_t done = 0; done < got;) {
+            const ssize_t wrote = write(file.get(), &source.buffer[done], got - done);
+            if (wrote < 0 && errno == EINTR) {
+                continue;
+            }
+            if (wrote <= 0) {
+                Report(path, ScanResult::Failed(NotChecked::FromErrno(wrote < 0 ? errno : ENOSPC)));
+                return;
+            }
+            done += static_cast<std::size_t>(wrote);
+        }
+        size += got;
+        const la_ssize_t next =
+            Running() ? archive_read_data(source.parent, source.buffer.data(), source.buffer.size())
+                      : ARCHIVE_FATAL;
+        if (next < 0) {
+            if (!Halted(path)) {
+                Report(path, ScanResult::Failed(WhyUnreadable()));
+            }
+            return;
+        }
+        got = static_cast<std::size_t>(next);
+    }
+    ReadFromFile(file.get(), size, path);
+}
+
+void Scanner::ReadMembers(archive* a, MemberPath& path) {
+    std::uint64_t members = 0;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(a, &entry);
+        if (Halted(path) || status == ARCHIVE_EOF) {
+            return;
+        }
+        const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
+        // Bytes that no format claims and no decompressor unpacks are no archive at all.
+        if (status < ARCHIVE_WARN || (raw && archive_filter_count(a) <= 1)) {
+            Report(path, ScanResult::Failed(WhyUnreadable()));
+            return;
+        }
+        if (++members > options_.limits.maxMembers) {
+            Report(path, ScanResult::Failed(NotCheckedReason::LimitReached));
+            return;
+        }
+        if (archive_entry_filetype(entry) != AE_IFREG) {
+            continue;
+        }
+        std::string name;
+        if (raw) {
+            name = CompressedMemberName(path.empty() ? name_ : std::string_view(path.back()));
+        } else if (const char* stored = archive_entry_pathname(entry); stored != nullptr) {
+            name = stored;
+        }
+        const bool program = IsProgramName(name);
+        const bool nested = !program && IsArchiveName(name);
+        const bool encrypted = archive_entry_is_data_encrypted(entry) != 0;
+        path.push_back(std::move(name));
+        bool more = true;
+        if ((program || nested) && encrypted) {
+            Report(path, ScanResult::Failed(NotCheckedReason::Encrypted));
+        } else if (program) {
+            more = Match(a, path);
+        } else if (nested && path.size() > options_.limits.maxDepth) {
+            Report(path, ScanResult::Failed(NotCheckedReason::LimitReached));
+        } else if (nested) {
+            OpenNested(a, path);
+        }
+        path.pop_back();
+        if (!more || Halted(path)) {
+            return;
+        }
+        // An encrypted member cannot be decompressed; the next header passes over it.
+        if (!encrypted) {
+            Drain(a, path);
+        }
+    }
+}
+
+bool Scanner::Match(archive* a, const MemberPath& path) {
+    engine::StreamMatcher matcher;
+    std::uint8_t* const block = matchBuffer_.data() + engine::kCarryRoom;
+    for (;;) {
+        if (!Running()) {
+            return false;
+        }
+        const la_ssize_t got = archive_read_data(a, block, options_.blockSize);
+        if (got < 0) {
+            if (!Halted(path)) {
+                Report(path, ScanResult::Failed(WhyUnreadable()));
+            }
+            return got != ARCHIVE_FATAL;
+        }
+        const auto size = static_cast<std::size_t>(got);
+        if (const std::optional<int> found = matcher.Feed(block, size)) {
+            Report(path, {*found, {}});
+            return Account(size);
+        }
+        if (!Account(size)) {
+            Halted(path);
+            return false;
+        }
+    }
+}
+
+void Scanner::Drain(archive* a, const MemberPath& path) {
+    for (;;) {
+        const void* data = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        if (!Running()) {
+            return;
+        }
+        const int status = archive_read_data_block(a, &data, &size, &offset);
+        // A member passed over that cannot be read is no program's: whether the archive goes on
+        // after it shows at the next header.
+        if (status == ARCHIVE_EOF || status < ARCHIVE_WARN) {
+            Halted(path);
+            return;
+        }
+        if (!Account(size)) {
+            Halted(path);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void ScanArchive(int fd, std::string_view name, const ArchiveOptions& options,
+                 MemberReport& report) {
+    Scanner(name, options, report).ScanFile(fd);
+}
+
+}  // namespace inside
