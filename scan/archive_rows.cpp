@@ -24,18 +24,27 @@ class MemberRows : public inside::MemberReport {
 
 void ScanArchiveAt(ScanRun& scan, int dirFd, const char* name, const SeenFile& seen,
                    ResultRow archive) {
-    const OpenedForScan file = OpenSeenFile(dirFd, name, seen);
-    if (file.fd < 0) {
-        ReportMember(scan, archive, {}, ScanResult::Failed(file.why));
-    } else {
-        archive.id = file.file.id;
-        archive.origin.stamp = file.file.stamp;
-        inside::ArchiveOptions options;
-        options.limits = scan.archiveLimits;
-        options.running = &scan.scanning;
-        MemberRows rows(scan, archive);
-        inside::ScanArchive(file.fd, name, options, rows);
-        close(file.fd);
-    }
+    ReportOpenedArchive(scan, OpenSeenFile(dirFd, name, seen), name, std::move(archive));
+}
+
+void ReportOpenedArchive(ScanRun& scan, const OpenedForScan& file, std::string_view name,
+                         ResultRow archive) {
+    archive.id = file.file.id;
+    archive.origin.stamp = file.file.stamp;
+    MemberRows rows(scan, archive);
+    ReadArchive(scan, file, name, rows);
     ++scan.walked;
+}
+
+void ReadArchive(const ScanRun& scan, const OpenedForScan& file, std::string_view name,
+                 inside::MemberReport& members) {
+    if (file.fd < 0) {
+        members.OnMember({}, ScanResult::Failed(file.why));
+        return;
+    }
+    inside::ArchiveOptions options;
+    options.limits = scan.archiveLimits;
+    options.running = &scan.scanning;
+    inside::ScanArchive(file.fd, name, options, members);
+    close(file.fd);
 }

@@ -9,6 +9,7 @@
 
 #include "engine/chunked_match.h"
 #include "platform/processors.h"
+#include "scan/archive_rows.h"
 #include "scan/scan_rows.h"
 
 namespace {
@@ -55,20 +56,38 @@ ScanPipeline::~ScanPipeline() {
 }
 
 void ScanPipeline::Add(std::string path, const OpenedForScan& file, const FileOrigin& origin) {
-    Item item{std::move(path), file, origin, {}, false};
-    if (file.fd < 0) {
-        item.result = ScanResult::Failed(file.why);
+    Queue(std::move(path), file, origin, {});
+}
+
+void ScanPipeline::AddArchive(std::string path, std::string name, const OpenedForScan& file,
+                              const FileOrigin& origin) {
+    if (!helpers_.empty() && file.file.stamp.size <= kQueuedArchiveSize) {
+        Queue(std::move(path), file, origin, std::move(name));
+        return;
+    }
+    Finish();
+    if (scan_.scanning.load()) {
+        ResultRow archive;
+        archive.path = std::move(path);
+        archive.origin = origin;
+        ReportOpenedArchive(scan_, file, name, std::move(archive));
+    } else if (file.fd >= 0) {
+        close(file.fd);
+    }
+}
+
+void ScanPipeline::Queue(std::string path, const OpenedForScan& file, const FileOrigin& origin,
+                         std::string archiveName) {
+    Item item{std::move(path), file, origin, std::move(archiveName), {}, {}, false};
+    item.origin.stamp = file.file.stamp;
+    // What could not be opened is known at once. A file large enough to be matched in parts is
+    // matched here at once, by this thread and the scan's chunk helper, as it is without
+    // helpers: a helper alone would take it in one part.
+    if (item.file.fd < 0 ||
+        (!helpers_.empty() && item.archiveName.empty() &&
+         static_cast<std::uint64_t>(item.file.file.stamp.size) > engine::kChunkSize)) {
+        Match(item, &scan_.helper);
         item.done = true;
-    } else {
-        item.origin.stamp = file.file.stamp;
-        // A file large enough to be matched in parts is matched here at once, by this thread and
-        // the scan's chunk helper, as it is without helpers: a helper alone would take it in
-        // one part.
-        if (!helpers_.empty() &&
-            static_cast<std::uint64_t>(file.file.stamp.size) > engine::kChunkSize) {
-            Match(item, &scan_.helper);
-            item.done = true;
-        }
     }
     const bool toMatch = !item.done;
     {
@@ -127,8 +146,33 @@ ScanPipeline::Item* ScanPipeline::ClaimNext() {
     return nullptr;
 }
 
+namespace {
+
+// An archive's members as its reading tells them, kept until its rows are reported.
+template <typename Member>
+class MemberList : public inside::MemberReport {
+  public:
+    explicit MemberList(std::vector<Member>& members) : members_(members) {}
+
+    void OnMember(const inside::MemberPath& path, const ScanResult& result) override {
+        members_.push_back({path, result});
+    }
+
+  private:
+    std::vector<Member>& members_;
+};
+
+}  // namespace
+
 void ScanPipeline::Match(Item& item, engine::ScanHelper* helper) {
-    item.result = MatchOpenedFile(item.file, &scan_.scanning, helper);
+    if (!item.archiveName.empty()) {
+        MemberList list(item.members);
+        ReadArchive(scan_, item.file, item.archiveName, list);
+    } else if (item.file.fd < 0) {
+        item.result = ScanResult::Failed(item.file.why);
+    } else {
+        item.result = MatchOpenedFile(item.file, &scan_.scanning, helper);
+    }
     item.file.fd = -1;
 }
 
@@ -170,5 +214,20 @@ void ScanPipeline::Report(Item& item) {
     if (!scan_.scanning.load()) {
         return;
     }
-    ReportFile(scan_, std::move(item.path), item.result, item.file.file.id, item.origin);
+    if (item.archiveName.empty()) {
+        ReportFile(scan_, std::move(item.path), item.result, item.file.file.id, item.origin);
+        return;
+    }
+    ResultRow archive;
+    archive.path = std::move(item.path);
+    archive.id = item.file.file.id;
+    archive.origin = item.origin;
+    // A stop ends the rows of an archive too, as it ends its reading.
+    for (Member& member : item.members) {
+        if (!scan_.scanning.load()) {
+            return;
+        }
+        ReportMember(scan_, archive, std::move(member.path), member.result);
+    }
+    ++scan_.walked;
 }

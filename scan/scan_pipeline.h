@@ -14,10 +14,10 @@
 #include "scan/scan_run.h"
 
 // The files of one scanning pass, in walk order: the walking thread opens them and queues them
-// here, helper threads (and the walking thread whenever the queue is full) match them, and the
-// walking thread reports their rows in the order they were queued. So every call of the report,
-// its counters and its progress come from one thread in walk order, as without helpers, however
-// far ahead the helpers are.
+// here, helper threads (and the walking thread whenever the queue is full) match them, or read
+// them as archives, and the walking thread reports their rows in the order they were queued. So
+// every call of the report, its counters and its progress come from one thread in walk order, as
+// without helpers, however far ahead the helpers are.
 //
 // After a stop no file is reported any more, so the rows reported are always a prefix of the
 // walk's; files still queued are closed unread.
@@ -27,6 +27,8 @@ class ScanPipeline {
     // helpers: it bounds the memory and the descriptors a pass holds. A tight limit on open files
     // lowers it, so that the folders of the walk keep theirs.
     static constexpr std::size_t kMaxFilesInFlight = 128;
+    // Archives larger than this are read in place rather than queued.
+    static constexpr std::int64_t kQueuedArchiveSize = std::int64_t{64} << 20;
 
     // Helper threads for the scan's thread count (ScanRun::scanThreads): none with one, which
     // matches and reports each file before the walk goes on.
@@ -40,6 +42,11 @@ class ScanPipeline {
     // found the way `origin` says; reports the rows that are ready, and returns once the queue
     // has room again.
     void Add(std::string path, const OpenedForScan& file, const FileOrigin& origin);
+    // The same for an archive file, `name` its entry in its folder. An archive large enough to
+    // take long is read by the walking thread once everything before it is reported, so that its
+    // rows are reported as they are found; so is every archive without helpers.
+    void AddArchive(std::string path, std::string name, const OpenedForScan& file,
+                    const FileOrigin& origin);
     // Whether files are in flight.
     bool Busy();
     // Reports every file in flight. Before the walk reports a row itself, so that it comes at its
@@ -47,14 +54,22 @@ class ScanPipeline {
     void Finish();
 
   private:
+    struct Member {
+        inside::MemberPath path;
+        ScanResult result;
+    };
     struct Item {
         std::string path;
         OpenedForScan file;
         FileOrigin origin;
-        ScanResult result;
+        std::string archiveName;      // an archive's entry in its folder; empty for a program
+        ScanResult result;            // a program's
+        std::vector<Member> members;  // an archive's, in archive order
         bool done = false;
     };
 
+    void Queue(std::string path, const OpenedForScan& file, const FileOrigin& origin,
+               std::string archiveName);
     void Serve(const std::stop_token& stop);
     // The first queued item that nobody matches yet; mutex_ held.
     Item* ClaimNext();

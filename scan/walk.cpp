@@ -9,7 +9,6 @@
 
 #include "engine/scan_file.h"
 #include "inside/archive_names.h"
-#include "scan/archive_rows.h"
 #include "scan/folder_stack.h"
 #include "scan/scan_pipeline.h"
 #include "scan/scan_rows.h"
@@ -189,33 +188,18 @@ struct ScanningPass {
     ScanRun& scan;
     ScanPipeline& pipeline;
 
+    // A program or an archive: opened here, in walk order, and queued.
     void OnCandidate(FolderStack& folders, const platform::FolderEntry& entry, const Found& found) {
-        if (!IsCandidate(entry.name)) {
-            OnArchive(folders, entry, found);
-            return;
-        }
+        const std::string name(entry.name);
         OpenedForScan file{-1, {}, found.whyOther};
         if (found.kind == Kind::File) {
-            file = Opened(folders, std::string(entry.name).c_str(), found.seen);
+            file = Opened(folders, name.c_str(), found.seen);
         }
-        pipeline.Add(folders.PathOf(entry.name), file,
-                     {{}, folders.Id(), static_cast<std::uint32_t>(folders.RootLength())});
-    }
-
-    // An archive reports its rows itself, after every file before it in the walk.
-    void OnArchive(FolderStack& folders, const platform::FolderEntry& entry, const Found& found) {
-        if (!ReportedAllBefore()) {
-            return;
-        }
-        ResultRow archive;
-        archive.path = folders.PathOf(entry.name);
-        archive.origin = {{}, folders.Id(), static_cast<std::uint32_t>(folders.RootLength())};
-        if (found.kind == Kind::File) {
-            ScanArchiveAt(scan, folders.Fd(), std::string(entry.name).c_str(), found.seen,
-                          std::move(archive));
+        const FileOrigin origin{{}, folders.Id(), static_cast<std::uint32_t>(folders.RootLength())};
+        if (IsCandidate(name)) {
+            pipeline.Add(folders.PathOf(name), file, origin);
         } else {
-            ReportMember(scan, archive, {}, ScanResult::Failed(found.whyOther));
-            ++scan.walked;
+            pipeline.AddArchive(folders.PathOf(name), name, file, origin);
         }
     }
 
