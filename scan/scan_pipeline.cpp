@@ -146,11 +146,8 @@ ScanPipeline::Item* ScanPipeline::ClaimNext() {
     return nullptr;
 }
 
-namespace {
-
 // An archive's members as its reading tells them, kept until its rows are reported.
-template <typename Member>
-class MemberList : public inside::MemberReport {
+class ScanPipeline::MemberList : public inside::MemberReport {
   public:
     explicit MemberList(std::vector<Member>& members) : members_(members) {}
 
@@ -161,8 +158,6 @@ class MemberList : public inside::MemberReport {
   private:
     std::vector<Member>& members_;
 };
-
-}  // namespace
 
 void ScanPipeline::Match(Item& item, engine::ScanHelper* helper) {
     if (!item.archiveName.empty()) {

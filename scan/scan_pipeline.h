@@ -58,6 +58,7 @@ class ScanPipeline {
         inside::MemberPath path;
         ScanResult result;
     };
+    class MemberList;
     struct Item {
         std::string path;
         OpenedForScan file;
