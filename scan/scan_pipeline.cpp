@@ -89,12 +89,14 @@ void ScanPipeline::Queue(std::string path, const OpenedForScan& file, const File
         Match(item, &scan_.helper);
         item.done = true;
     }
-    const bool toMatch = !item.done;
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         items_.push_back(std::move(item));
+        wake = idleHelpers_ > 0 &&
+               firstSeq_ + items_.size() >= std::max(nextToClaim_, firstSeq_) + kWakeBatch;
     }
-    if (toMatch) {
+    if (wake) {
         queued_.notify_one();
     }
     ReportReady();
@@ -123,9 +125,15 @@ void ScanPipeline::Finish() {
 void ScanPipeline::Serve(const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
     for (;;) {
-        Item* item = nullptr;
-        if (!queued_.wait(lock, stop, [&] { return (item = ClaimNext()) != nullptr; })) {
-            return;
+        Item* item = ClaimNext();
+        if (item == nullptr) {
+            ++idleHelpers_;
+            const bool woken =
+                queued_.wait(lock, stop, [&] { return (item = ClaimNext()) != nullptr; });
+            --idleHelpers_;
+            if (!woken) {
+                return;
+            }
         }
         lock.unlock();
         Match(*item, nullptr);

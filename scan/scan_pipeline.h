@@ -27,6 +27,9 @@ class ScanPipeline {
     // helpers: it bounds the memory and the descriptors a pass holds. A tight limit on open files
     // lowers it, so that the folders of the walk keep theirs.
     static constexpr std::size_t kMaxFilesInFlight = 128;
+    // A sleeping helper is woken once this many files wait for one: waking a thread costs about
+    // as much as matching a small file, so one woken per file would be slower than none.
+    static constexpr std::size_t kWakeBatch = 16;
     // Archives larger than this are read in place rather than queued.
     static constexpr std::int64_t kQueuedArchiveSize = std::int64_t{64} << 20;
 
@@ -88,6 +91,7 @@ class ScanPipeline {
     std::deque<Item> items_;      // in walk order; references stay valid while items are added
     std::uint64_t firstSeq_ = 0;  // the walk position of items_.front()
     std::uint64_t nextToClaim_ = 0;
+    std::size_t idleHelpers_ = 0;
     // Last, so that they are joined before the members they use go.
     std::vector<std::jthread> helpers_;
 };
