@@ -44,6 +44,7 @@ ScanPipeline::ScanPipeline(ScanRun& scan) : scan_(scan) {
         // Fewer helpers than processors: the scan is slower, not wrong.
     }
     window_ = WindowFor(helpers_.size());
+    wakeBatch_ = std::clamp<std::size_t>(window_ / 2, 1, kWakeBatch);
 }
 
 ScanPipeline::~ScanPipeline() {
@@ -94,7 +95,7 @@ void ScanPipeline::Queue(std::string path, const OpenedForScan& file, const File
         std::lock_guard lock(mutex_);
         items_.push_back(std::move(item));
         wake = idleHelpers_ > 0 &&
-               firstSeq_ + items_.size() >= std::max(nextToClaim_, firstSeq_) + kWakeBatch;
+               firstSeq_ + items_.size() >= std::max(nextToClaim_, firstSeq_) + wakeBatch_;
     }
     if (wake) {
         queued_.notify_one();

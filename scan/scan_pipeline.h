@@ -27,9 +27,10 @@ class ScanPipeline {
     // helpers: it bounds the memory and the descriptors a pass holds. A tight limit on open files
     // lowers it, so that the folders of the walk keep theirs.
     static constexpr std::size_t kMaxFilesInFlight = 128;
-    // A sleeping helper is woken once this many files wait for one: waking a thread costs about
-    // as much as matching a small file, so one woken per file would be slower than none.
-    static constexpr std::size_t kWakeBatch = 16;
+    // A sleeping helper is woken once this many files wait for one (or half the files in flight
+    // under a tight limit): waking a thread costs about as much as matching a small file, so a
+    // helper woken for every few files is slower than none.
+    static constexpr std::size_t kWakeBatch = 64;
     // Archives larger than this are read in place rather than queued.
     static constexpr std::int64_t kQueuedArchiveSize = std::int64_t{64} << 20;
 
@@ -85,6 +86,7 @@ class ScanPipeline {
 
     ScanRun& scan_;
     std::size_t window_ = 1;
+    std::size_t wakeBatch_ = 1;
     std::mutex mutex_;
     std::condition_variable_any queued_;
     std::condition_variable matched_;
