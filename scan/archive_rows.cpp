@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "inside/archive_scan.h"
+#include "inside/container_scan.h"
 #include "scan/scan_rows.h"
 
 namespace {
@@ -34,7 +34,7 @@ void ScanArchiveAt(ScanRun& scan, int dirFd, const char* name, const SeenFile& s
         options.limits = scan.archiveLimits;
         options.running = &scan.scanning;
         MemberRows rows(scan, archive);
-        inside::ScanArchive(file.fd, name, options, rows);
+        inside::ScanContainer(file.fd, name, options, rows);
         close(file.fd);
     }
     ++scan.walked;
