@@ -32,11 +32,17 @@ bool IsProgramName(std::string_view name) {
            platform::EndsWithAsciiCaseless(name, ".com");
 }
 
-bool IsArchiveName(std::string_view name) { return EndsInOneOf(name, kArchiveSuffixes); }
+bool IsArchiveName(std::string_view name) {
+    return EndsInOneOf(name, kArchiveSuffixes);
+}
 
-bool IsImageName(std::string_view name) { return EndsInOneOf(name, kImageSuffixes); }
+bool IsImageName(std::string_view name) {
+    return EndsInOneOf(name, kImageSuffixes);
+}
 
-bool IsContainerName(std::string_view name) { return IsArchiveName(name) || IsImageName(name); }
+bool IsContainerName(std::string_view name) {
+    return IsArchiveName(name) || IsImageName(name);
+}
 
 std::string CompressedMemberName(std::string_view archiveName) {
     if (const std::size_t slash = archiveName.rfind('/'); slash != std::string_view::npos) {

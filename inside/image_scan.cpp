@@ -121,15 +121,16 @@ ssize_t ImageReader::ReadSector(TSK_IMG_INFO* info, TSK_OFF_T offset, char* buff
     if (offset < 0 || !image.reader->budget_.Running()) {
         return -1;
     }
-    const std::int64_t got =
-        image.source->ReadAt(buffer, size, static_cast<std::uint64_t>(offset));
+    const std::int64_t got = image.source->ReadAt(buffer, size, static_cast<std::uint64_t>(offset));
     if (got < 0 && errno != 0) {
         image.reader->readError_ = errno;
     }
     return got;
 }
 
-void ImageReader::CloseExternal(TSK_IMG_INFO* info) { delete reinterpret_cast<External*>(info); }
+void ImageReader::CloseExternal(TSK_IMG_INFO* info) {
+    delete reinterpret_cast<External*>(info);
+}
 
 std::int64_t ImageReader::FileInImage::ReadAt(void* buffer, std::size_t size,
                                               std::uint64_t offset) {
@@ -137,10 +138,9 @@ std::int64_t ImageReader::FileInImage::ReadAt(void* buffer, std::size_t size,
     if (offset >= end) {
         return 0;
     }
-    const ssize_t got = tsk_fs_file_read(file_, static_cast<TSK_OFF_T>(offset),
-                                         static_cast<char*>(buffer),
-                                         std::min<std::uint64_t>(size, end - offset),
-                                         TSK_FS_FILE_READ_FLAG_NONE);
+    const ssize_t got =
+        tsk_fs_file_read(file_, static_cast<TSK_OFF_T>(offset), static_cast<char*>(buffer),
+                         std::min<std::uint64_t>(size, end - offset), TSK_FS_FILE_READ_FLAG_NONE);
     if (got <= 0) {
         errno = reader_.readError_;
         return -1;
@@ -159,9 +159,8 @@ ImagePtr ImageReader::Open(ByteSource& source, ImageFormat format) {
     auto* image = new External{};
     image->source = &source;
     image->reader = this;
-    TSK_IMG_INFO* opened = tsk_img_open_external(
-        image, static_cast<TSK_OFF_T>(source.Size()), 0, &ReadSector, &CloseExternal,
-        &DescribeExternal);
+    TSK_IMG_INFO* opened = tsk_img_open_external(image, static_cast<TSK_OFF_T>(source.Size()), 0,
+                                                 &ReadSector, &CloseExternal, &DescribeExternal);
     if (opened == nullptr) {
         delete image;
     }
@@ -258,9 +257,8 @@ void ImageReader::ReadFileSystem(TSK_IMG_INFO* image, TSK_OFF_T offset, MemberPa
         return;
     }
     Walk walk{*this, path};
-    const auto flags = static_cast<TSK_FS_DIR_WALK_FLAG_ENUM>(TSK_FS_DIR_WALK_FLAG_ALLOC |
-                                                              TSK_FS_DIR_WALK_FLAG_RECURSE |
-                                                              TSK_FS_DIR_WALK_FLAG_NOORPHAN);
+    const auto flags = static_cast<TSK_FS_DIR_WALK_FLAG_ENUM>(
+        TSK_FS_DIR_WALK_FLAG_ALLOC | TSK_FS_DIR_WALK_FLAG_RECURSE | TSK_FS_DIR_WALK_FLAG_NOORPHAN);
     if (tsk_fs_dir_walk(fs.get(), fs->root_inum, flags, &ImageReader::OnEntry, &walk) != 0 &&
         !walk.ended) {
         Unreadable(path);
@@ -319,9 +317,9 @@ void ImageReader::Match(TSK_FS_FILE* file, const MemberPath& path) {
             static_cast<std::size_t>(std::min<std::uint64_t>(options_.blockSize, size - offset));
         ssize_t got = 0;
         if (want > 0) {
-            got = tsk_fs_file_read(file, static_cast<TSK_OFF_T>(offset),
-                                   reinterpret_cast<char*>(block), want,
-                                   TSK_FS_FILE_READ_FLAG_NONE);
+            got =
+                tsk_fs_file_read(file, static_cast<TSK_OFF_T>(offset),
+                                 reinterpret_cast<char*>(block), want, TSK_FS_FILE_READ_FLAG_NONE);
             if (got <= 0) {
                 Unreadable(path);
                 return;
@@ -343,8 +341,9 @@ void ImageReader::Match(TSK_FS_FILE* file, const MemberPath& path) {
 
 void ImageReader::Unreadable(const MemberPath& path) {
     if (!budget_.Halted(path)) {
-        budget_.Report(path, ScanResult::Failed(readError_ != 0 ? NotChecked::FromErrno(readError_)
-                                                                : NotChecked{NotCheckedReason::Damaged}));
+        budget_.Report(path,
+                       ScanResult::Failed(readError_ != 0 ? NotChecked::FromErrno(readError_)
+                                                          : NotChecked{NotCheckedReason::Damaged}));
     }
 }
 
