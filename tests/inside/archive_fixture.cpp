@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/signatures.h"
+#include "inside/container_scan.h"
 #include "tests/support/temp_dir.h"
 
 namespace inside_testing {
@@ -62,7 +63,7 @@ std::vector<Reported> ScanBytes(const Bytes& archive, const inside::ArchiveOptio
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
     Recording recording(onReport);
-    inside::ScanArchive(fd, name, options, recording);
+    inside::ScanContainer(fd, name, options, recording);
     close(fd);
     return recording.reported;
 }

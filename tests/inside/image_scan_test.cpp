@@ -1,0 +1,189 @@
+// Disk images as containers: floppies, partitioned disks and virtual disks built at test time,
+// and containers of either kind inside the other.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/matcher.h"
+#include "tests/inside/archive_fixture.h"
+#include "tests/support/disk_image.h"
+
+namespace {
+
+using namespace inside_testing;
+using testing_support::BuildFat;
+using testing_support::BuildPartitionedDisk;
+using testing_support::ConvertDisk;
+using testing_support::ImageFile;
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+// A floppy as a collection holds it: programs in folders and at the top, in any case and with
+// a long name, a text file with a virus's bytes, and a deleted infected program.
+std::vector<ImageFile> FloppyFiles() {
+    return {
+        {"README.TXT", Program(5000, 2, 100)},
+        {"GAMES/ARCADE/GAME.COM", Program(70000, 1, 65530)},
+        {"Setup Program.exe", Program(3000)},
+        {"OLD.EXE", Program(3000, 3, 10), true},
+    };
+}
+
+const std::vector<Reported> kFloppyReports = {
+    {{"GAMES/ARCADE/GAME.COM"}, 1, NotCheckedReason::None},
+    {{"Setup Program.exe"}, SCAN_CLEAN, NotCheckedReason::None},
+};
+
+TEST(FloppyImageTest, ReportsEveryAllocatedProgramWithTheFilesAnswer) {
+    ASSERT_EQ(engine::MatchBytes(FloppyFiles()[1].bytes), 1);
+    EXPECT_EQ(ScanBytes(BuildFat(FloppyFiles()), {}, "DISK1.IMA"), kFloppyReports);
+}
+
+// Each name of the list opens an image, in any case; the content decides how it is read.
+TEST(FloppyImageTest, EveryImageNameIsOpened) {
+    const Bytes floppy = BuildFat(FloppyFiles());
+    for (const char* name :
+         {"a.img", "A.IMA", "a.Vfd", "a.dsk", "a.flp", "a.hdd", "a.vhd", "a.vmdk"}) {
+        EXPECT_EQ(ScanBytes(floppy, {}, name), kFloppyReports) << name;
+    }
+}
+
+struct DiskCase {
+    const char* name;
+    // The partitions' bytes, built when the test runs rather than when it is listed.
+    std::function<std::vector<Bytes>()> volumes;
+    std::vector<Reported> expected;
+};
+
+class PartitionedDiskTest : public testing::TestWithParam<DiskCase> {};
+
+TEST_P(PartitionedDiskTest, LabelsPartitionsWhereThereAreSeveral) {
+    EXPECT_EQ(ScanBytes(BuildPartitionedDisk(GetParam().volumes()), {}, "C.HDD"),
+              GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, PartitionedDiskTest,
+    testing::Values(
+        DiskCase{
+            "One",
+            [] {
+                return std::vector<Bytes>{BuildFat({{"DOS/GAME.EXE", Program(900, 5, 100)}}, 4096)};
+            },
+            {{{"DOS/GAME.EXE"}, 5, NotCheckedReason::None}}},
+        DiskCase{"Two",
+                 [] {
+                     return std::vector<Bytes>{BuildFat({{"A.COM", Program(900, 0, 0)}}, 4096),
+                                               BuildFat({{"B.COM", Program(900)}}, 20480)};
+                 },
+                 {{{"p1", "A.COM"}, 0, NotCheckedReason::None},
+                  {{"p2", "B.COM"}, SCAN_CLEAN, NotCheckedReason::None}}},
+        // A partition whose file system no reader knows is said so, and the next is read.
+        DiskCase{"Unknown",
+                 [] {
+                     return std::vector<Bytes>{Bytes(kMiB, 0xF6),
+                                               BuildFat({{"B.COM", Program(900, 2, 800)}}, 4096)};
+                 },
+                 {Unchecked({"p1"}, NotCheckedReason::Damaged),
+                  {{"p2", "B.COM"}, 2, NotCheckedReason::None}}}),
+    [](const testing::TestParamInfo<DiskCase>& param) { return param.param.name; });
+
+// Virtual disks hold the same partitioned disk, whatever their format.
+TEST(VirtualDiskTest, ReadsTheDiskInside) {
+    const Bytes raw = BuildPartitionedDisk(
+        {BuildFat({{"WIN/A.EXE", Program(5000, 4, 4000)}}, 4096), BuildFat({}, 4096)});
+    const std::vector<Reported> expected = {{{"p1", "WIN/A.EXE"}, 4, NotCheckedReason::None}};
+    EXPECT_EQ(ScanBytes(ConvertDisk(raw, "vpc"), {}, "WIN98.VHD"), expected);
+    EXPECT_EQ(ScanBytes(ConvertDisk(raw, "vpc", "subformat=fixed"), {}, "WIN98.VHD"), expected);
+    // Inside an archive, from a copy that the virtual disk's reader can open.
+    EXPECT_EQ(
+        ScanBytes(BuildArchive(kZip, {{"VM/WIN98.VHD", ConvertDisk(raw, "vpc")}})),
+        (std::vector<Reported>{{{"VM/WIN98.VHD", "p1", "WIN/A.EXE"}, 4, NotCheckedReason::None}}));
+}
+
+TEST(NestedContainerTest, ArchivesAndImagesOpenEachOther) {
+    const Bytes zip = BuildArchive(kZip, {{"GAME/GAME.COM", Program(900, 0, 3)}});
+    const Bytes floppy = BuildFat({{"GAMES.ZIP", zip}, {"X.EXE", Program(10)}});
+    EXPECT_EQ(ScanBytes(floppy, {}, "D.IMG"),
+              (std::vector<Reported>{{{"GAMES.ZIP", "GAME/GAME.COM"}, 0, NotCheckedReason::None},
+                                     {{"X.EXE"}, SCAN_CLEAN, NotCheckedReason::None}}));
+    const Bytes disks = BuildArchive({"ustar", "gzip", ""}, {{"DISKS/D1.IMG", floppy}});
+    EXPECT_EQ(ScanBytes(disks, {}, "SET.TGZ"),
+              (std::vector<Reported>{
+                  {{"DISKS/D1.IMG", "GAMES.ZIP", "GAME/GAME.COM"}, 0, NotCheckedReason::None},
+                  {{"DISKS/D1.IMG", "X.EXE"}, SCAN_CLEAN, NotCheckedReason::None}}));
+    // A floppy on a floppy is read where it lies.
+    EXPECT_EQ(ScanBytes(BuildFat({{"COPY.IMA", floppy}}, 4096), {}, "OUTER.IMG"),
+              (std::vector<Reported>{
+                  {{"COPY.IMA", "GAMES.ZIP", "GAME/GAME.COM"}, 0, NotCheckedReason::None},
+                  {{"COPY.IMA", "X.EXE"}, SCAN_CLEAN, NotCheckedReason::None}}));
+}
+
+TEST(UnreadableImageTest, SaysWhyForTheImageAndForAFileCutOff) {
+    EXPECT_EQ(ScanBytes(Program(3000), {}, "NOTES.IMG"),
+              (std::vector<Reported>{Unchecked({}, NotCheckedReason::Damaged)}));
+    // The image ends inside the second program's clusters: that one and the one after it say
+    // so, and the walk goes on past them.
+    const Bytes floppy =
+        BuildFat({{"A.COM", Program(100)}, {"BIG.EXE", Program(400000)}, {"C.COM", Program(9)}});
+    EXPECT_EQ(ScanBytes(Bytes(floppy.begin(), floppy.begin() + 200000), {}, "CUT.IMA"),
+              (std::vector<Reported>{{{"A.COM"}, SCAN_CLEAN, NotCheckedReason::None},
+                                     Unchecked({"BIG.EXE"}, NotCheckedReason::Damaged),
+                                     Unchecked({"C.COM"}, NotCheckedReason::Damaged)}));
+}
+
+// An ".iso" is an archive first, and an image where no archive format reads it.
+TEST(DiscImageTest, IsReadAsAnImageWhereNoArchiveFormatReadsIt) {
+    EXPECT_EQ(ScanBytes(BuildFat(FloppyFiles()), {}, "CD.ISO"), kFloppyReports);
+    EXPECT_EQ(ScanBytes(Program(3000), {}, "CD.ISO"),
+              (std::vector<Reported>{Unchecked({}, NotCheckedReason::Damaged)}));
+}
+
+inside::ArchiveOptions WithLimits(std::size_t depth, std::uint64_t bytes, std::uint64_t members) {
+    inside::ArchiveOptions options;
+    options.limits = {depth, bytes, members};
+    return options;
+}
+
+TEST(ImageLimitTest, TheArchiveLimitsHoldAcrossKinds) {
+    const Bytes zip = BuildArchive(kZip, {{"IN.COM", Program(10)}});
+    const Bytes floppy = BuildFat({{"A.ZIP", zip},
+                                   {"B.COM", Program(10)},
+                                   {"C.COM", Program(10)},
+                                   {"BIG.EXE", Program(3 * kMiB / 4)},
+                                   {"D.COM", Program(10)}});
+    // Depth: the archive on the floppy is one level down.
+    EXPECT_EQ(ScanBytes(floppy, WithLimits(0, kMiB, 100), "F.IMG"),
+              (std::vector<Reported>{Unchecked({"A.ZIP"}, NotCheckedReason::LimitReached),
+                                     {{"B.COM"}, SCAN_CLEAN, NotCheckedReason::None},
+                                     {{"C.COM"}, SCAN_CLEAN, NotCheckedReason::None},
+                                     {{"BIG.EXE"}, SCAN_CLEAN, NotCheckedReason::None},
+                                     {{"D.COM"}, SCAN_CLEAN, NotCheckedReason::None}}));
+    // Members: the image's files count, and the archive's in it count for the archive.
+    EXPECT_EQ(ScanBytes(floppy, WithLimits(8, kMiB, 2), "F.IMG"),
+              (std::vector<Reported>{{{"A.ZIP", "IN.COM"}, SCAN_CLEAN, NotCheckedReason::None},
+                                     {{"B.COM"}, SCAN_CLEAN, NotCheckedReason::None},
+                                     Unchecked({}, NotCheckedReason::LimitReached)}));
+    // Bytes: read at all levels together, and the image's own reading ends where they run out.
+    EXPECT_EQ(ScanBytes(floppy, WithLimits(8, kMiB / 2, 100), "F.IMG"),
+              (std::vector<Reported>{{{"A.ZIP", "IN.COM"}, SCAN_CLEAN, NotCheckedReason::None},
+                                     {{"B.COM"}, SCAN_CLEAN, NotCheckedReason::None},
+                                     {{"C.COM"}, SCAN_CLEAN, NotCheckedReason::None},
+                                     Unchecked({"BIG.EXE"}, NotCheckedReason::LimitReached)}));
+}
+
+TEST(ImageStopTest, EndsTheReadingWithoutAReport) {
+    const Bytes floppy = BuildFat({{"A.COM", Program(10)}, {"B.COM", Program(10)}});
+    std::atomic<bool> running{false};
+    inside::ArchiveOptions options;
+    options.running = &running;
+    EXPECT_EQ(ScanBytes(floppy, options, "F.IMG"), std::vector<Reported>{});
+    running = true;
+    EXPECT_EQ(ScanBytes(floppy, options, "F.IMG", [&running] { running = false; }),
+              (std::vector<Reported>{{{"A.COM"}, SCAN_CLEAN, NotCheckedReason::None}}));
+}
+
+}  // namespace
