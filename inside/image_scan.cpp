@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/matcher.h"
 #include "inside/archive_names.h"
 #include "inside/container_read.h"
+#include "inside/fat_short_name.h"
 
 // Disk images through The Sleuth Kit: the partition table, each file system in it, and every
 // allocated file, read only through the library's own reads, so nothing is mounted or written.
@@ -85,9 +87,19 @@ class ImageReader {
     };
     struct Walk {
         ImageReader& reader;
+        TSK_FS_INFO* fs;
         MemberPath& path;
         std::uint64_t members = 0;
         bool ended = false;  // by a limit or Stop, rather than by the file system's damage
+        // On FAT, where short names are read again in their own bytes: the folders met so far,
+        // by the path the library gives them, with the path in those bytes.
+        std::optional<FatLayout> fat;
+        std::unordered_map<std::string, std::string> folders;
+
+        // The path of `folder` (as the library gives it) in the file system's own bytes.
+        std::string Folder(const char* folder) const;
+        // The name of `file` in the file system's own bytes.
+        std::string NameOf(const TSK_FS_FILE* file) const;
     };
 
     static ssize_t ReadSector(TSK_IMG_INFO* info, TSK_OFF_T offset, char* buffer, size_t size);
@@ -256,13 +268,42 @@ void ImageReader::ReadFileSystem(TSK_IMG_INFO* image, TSK_OFF_T offset, MemberPa
         Unreadable(path);
         return;
     }
-    Walk walk{*this, path};
+    Walk walk{*this, fs.get(), path, 0, false, std::nullopt, {}};
+    if ((fs->ftype & (TSK_FS_TYPE_FAT12 | TSK_FS_TYPE_FAT16 | TSK_FS_TYPE_FAT32)) != 0) {
+        std::uint8_t boot[512];
+        if (tsk_fs_read(fs.get(), 0, reinterpret_cast<char*>(boot), sizeof boot) ==
+            static_cast<ssize_t>(sizeof boot)) {
+            walk.fat = FatLayoutOf(boot);
+        }
+    }
     const auto flags = static_cast<TSK_FS_DIR_WALK_FLAG_ENUM>(
         TSK_FS_DIR_WALK_FLAG_ALLOC | TSK_FS_DIR_WALK_FLAG_RECURSE | TSK_FS_DIR_WALK_FLAG_NOORPHAN);
     if (tsk_fs_dir_walk(fs.get(), fs->root_inum, flags, &ImageReader::OnEntry, &walk) != 0 &&
         !walk.ended) {
         Unreadable(path);
     }
+}
+
+std::string ImageReader::Walk::Folder(const char* folder) const {
+    if (const auto known = folders.find(folder); known != folders.end()) {
+        return known->second;
+    }
+    return folder;
+}
+
+std::string ImageReader::Walk::NameOf(const TSK_FS_FILE* file) const {
+    const TSK_FS_NAME& name = *file->name;
+    // A long name is exact; only a short name alone can have lost its bytes, to '^'.
+    const bool shortOnly = name.shrt_name == nullptr || name.shrt_name[0] == '\0' ||
+                           std::strcmp(name.name, name.shrt_name) == 0;
+    std::uint8_t entry[32];
+    if (!fat || !shortOnly || std::strchr(name.name, '^') == nullptr ||
+        tsk_fs_read(fs, static_cast<TSK_OFF_T>(DirectoryEntryOffset(*fat, name.meta_addr)),
+                    reinterpret_cast<char*>(entry),
+                    sizeof entry) != static_cast<ssize_t>(sizeof entry)) {
+        return name.name;
+    }
+    return ShortName(entry);
 }
 
 TSK_WALK_RET_ENUM ImageReader::OnEntry(TSK_FS_FILE* file, const char* folder, void* data) {
@@ -280,15 +321,21 @@ bool ImageReader::OnFile(TSK_FS_FILE* file, const char* folder, Walk& walk) {
         return false;
     }
     if (file->name == nullptr || file->meta == nullptr ||
-        (file->name->flags & TSK_FS_NAME_FLAG_ALLOC) == 0 ||
-        file->meta->type != TSK_FS_META_TYPE_REG) {
+        (file->name->flags & TSK_FS_NAME_FLAG_ALLOC) == 0 || TSK_FS_ISDOT(file->name->name)) {
+        return true;
+    }
+    if (file->meta->type == TSK_FS_META_TYPE_DIR && walk.fat) {
+        walk.folders[std::string(folder) + file->name->name + '/'] =
+            walk.Folder(folder) + walk.NameOf(file) + '/';
+    }
+    if (file->meta->type != TSK_FS_META_TYPE_REG) {
         return true;
     }
     if (++walk.members > options_.limits.maxMembers) {
         budget_.Report(path, ScanResult::Failed(NotCheckedReason::LimitReached));
         return false;
     }
-    std::string name = std::string(folder != nullptr ? folder : "") + file->name->name;
+    std::string name = walk.Folder(folder) + walk.NameOf(file);
     const bool program = IsProgramName(name);
     const bool nested = !program && IsContainerName(name);
     path.push_back(std::move(name));

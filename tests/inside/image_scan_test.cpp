@@ -51,6 +51,26 @@ TEST(FloppyImageTest, EveryImageNameIsOpened) {
     }
 }
 
+// A short name alone keeps the bytes of its DOS code page (here mtools' CP850), in the folders
+// above it too, as a name from an archive does; a long name is the file system's own text.
+TEST(FloppyImageTest, ShortNamesKeepTheirCodePageBytes) {
+    const Bytes floppy = BuildFat({{"ÄPFEL.COM", Program(10)},
+                                   {"ÖRDNER/SPIEL.EXE", Program(10)},
+                                   {"ÖRDNER/Länger Name.exe", Program(10)}});
+    EXPECT_EQ(ScanBytes(floppy, {}, "RU.IMG"), (std::vector<Reported>{{{"\x8E"
+                                                                        "PFEL.COM"},
+                                                                       SCAN_CLEAN,
+                                                                       NotCheckedReason::None},
+                                                                      {{"\x99"
+                                                                        "RDNER/SPIEL.EXE"},
+                                                                       SCAN_CLEAN,
+                                                                       NotCheckedReason::None},
+                                                                      {{"\x99"
+                                                                        "RDNER/Länger Name.exe"},
+                                                                       SCAN_CLEAN,
+                                                                       NotCheckedReason::None}}));
+}
+
 struct DiskCase {
     const char* name;
     // The partitions' bytes, built when the test runs rather than when it is listed.

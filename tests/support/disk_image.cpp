@@ -31,6 +31,8 @@ void Run(const std::vector<std::string>& args) {
         argv.push_back(nullptr);
         // mtools refuses a file system whose geometry no drive has unless told to go on.
         setenv("MTOOLS_SKIP_CHECK", "1", 1);
+        // Names are given in UTF-8, which mtools writes in its DOS code page.
+        setenv("LC_ALL", "C.UTF-8", 1);
         const int devNull = open("/dev/null", O_WRONLY);
         if (devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0) {
             _exit(126);
