@@ -14,6 +14,7 @@
 #include "inside/archive_names.h"
 #include "inside/container_read.h"
 #include "inside/fat_short_name.h"
+#include "inside/vmdk_disk.h"
 
 // Disk images through The Sleuth Kit: the partition table, each file system in it, and every
 // allocated file, read only through the library's own reads, so nothing is mounted or written.
@@ -22,8 +23,9 @@ namespace inside {
 namespace {
 
 // How a virtual disk begins: a dynamic VHD copies its footer to its start, and a sparse VMDK
-// extent has a header. Their own libraries read them, from a file; the rest is the disk's
-// sectors as they are (a floppy, a partitioned disk, a fixed VHD, whose footer follows them).
+// extent has a header. Their own libraries read them (libvhdi from a file); the rest is the
+// disk's sectors as they are (a floppy, a partitioned disk, a fixed VHD, whose footer follows
+// them).
 enum class ImageFormat { Raw, Vhd, Vmdk };
 
 constexpr std::string_view kVhdMagic = "conectix";
@@ -111,8 +113,9 @@ class ImageReader {
     }
 
     ImagePtr Open(ByteSource& source, ImageFormat format);
-    // Copies a virtual disk that lies inside another container into a file of its own, which
-    // its library needs, and reads that.
+    void ReadDisk(ByteSource& source, ImageFormat format, MemberPath& path);
+    // Copies a VHD that lies inside another container into a file of its own, which its
+    // library needs, and reads that.
     void CopyAndRead(ByteSource& source, MemberPath& path);
     void ReadVolumes(TSK_IMG_INFO* image, MemberPath& path);
     void ReadFileSystem(TSK_IMG_INFO* image, TSK_OFF_T offset, MemberPath& path);
@@ -161,12 +164,10 @@ std::int64_t ImageReader::FileInImage::ReadAt(void* buffer, std::size_t size,
 }
 
 ImagePtr ImageReader::Open(ByteSource& source, ImageFormat format) {
-    if (format != ImageFormat::Raw) {
-        // The libraries of virtual disks open a file by its name: the descriptor's own.
+    if (format == ImageFormat::Vhd) {
+        // The library opens a file by its name: the descriptor's own.
         const std::string name = "/proc/self/fd/" + std::to_string(source.Fd());
-        return ImagePtr(tsk_img_open_utf8_sing(
-            name.c_str(),
-            format == ImageFormat::Vhd ? TSK_IMG_TYPE_VHD_VHD : TSK_IMG_TYPE_VMDK_VMDK, 0));
+        return ImagePtr(tsk_img_open_utf8_sing(name.c_str(), TSK_IMG_TYPE_VHD_VHD, 0));
     }
     auto* image = new External{};
     image->source = &source;
@@ -181,10 +182,20 @@ ImagePtr ImageReader::Open(ByteSource& source, ImageFormat format) {
 
 void ImageReader::Read(ByteSource& source, MemberPath& path) {
     const ImageFormat format = FormatOf(source);
-    if (format != ImageFormat::Raw && source.Fd() < 0) {
+    if (format == ImageFormat::Vmdk) {
+        if (const std::unique_ptr<VmdkDisk> disk = VmdkDisk::Open(source)) {
+            ReadDisk(*disk, ImageFormat::Raw, path);
+        } else {
+            Unreadable(path);
+        }
+    } else if (format == ImageFormat::Vhd && source.Fd() < 0) {
         CopyAndRead(source, path);
-        return;
+    } else {
+        ReadDisk(source, format, path);
     }
+}
+
+void ImageReader::ReadDisk(ByteSource& source, ImageFormat format, MemberPath& path) {
     const ImagePtr image = Open(source, format);
     if (!image) {
         Unreadable(path);

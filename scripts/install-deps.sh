@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build clang-format clang
   qt6-base-dev libgl-dev fonts-liberation2 qt6-translations-l10n
-  pkg-config libarchive-dev libtsk-dev
+  pkg-config libarchive-dev libtsk-dev libvmdk-dev libbfio-dev
   libgtest-dev libbenchmark-dev
   dosfstools mtools fdisk qemu-utils
   xvfb xauth x11-utils imagemagick

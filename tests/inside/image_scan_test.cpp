@@ -10,6 +10,7 @@
 #include "engine/matcher.h"
 #include "tests/inside/archive_fixture.h"
 #include "tests/support/disk_image.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -118,10 +119,22 @@ TEST(VirtualDiskTest, ReadsTheDiskInside) {
     const std::vector<Reported> expected = {{{"p1", "WIN/A.EXE"}, 4, NotCheckedReason::None}};
     EXPECT_EQ(ScanBytes(ConvertDisk(raw, "vpc"), {}, "WIN98.VHD"), expected);
     EXPECT_EQ(ScanBytes(ConvertDisk(raw, "vpc", "subformat=fixed"), {}, "WIN98.VHD"), expected);
+    EXPECT_EQ(ScanBytes(ConvertDisk(raw, "vmdk"), {}, "WIN98.VMDK"), expected);
+    EXPECT_EQ(ScanBytes(ConvertDisk(raw, "vmdk", "subformat=streamOptimized"), {}, "WIN98.VMDK"),
+              expected);
     // Inside an archive, from a copy that the virtual disk's reader can open.
     EXPECT_EQ(
-        ScanBytes(BuildArchive(kZip, {{"VM/WIN98.VHD", ConvertDisk(raw, "vpc")}})),
-        (std::vector<Reported>{{{"VM/WIN98.VHD", "p1", "WIN/A.EXE"}, 4, NotCheckedReason::None}}));
+        ScanBytes(BuildArchive(kZip, {{"VM/WIN98.VHD", ConvertDisk(raw, "vpc")},
+                                      {"VM/NT.VMDK", ConvertDisk(raw, "vmdk")}})),
+        (std::vector<Reported>{{{"VM/WIN98.VHD", "p1", "WIN/A.EXE"}, 4, NotCheckedReason::None},
+                               {{"VM/NT.VMDK", "p1", "WIN/A.EXE"}, 4, NotCheckedReason::None}}));
+    // A VMDK whose disk lies in other files is not read: no file is opened by a name it gives.
+    const Bytes descriptor = testing_support::ReadBytes(
+        testing_support::TempDir().Write("d", std::string("# Disk DescriptorFile\nversion=1\n"
+                                                          "createType=\"monolithicFlat\"\n"
+                                                          "RW 8 FLAT \"/etc/passwd\" 0\n")));
+    EXPECT_EQ(ScanBytes(descriptor, {}, "FLAT.VMDK"),
+              (std::vector<Reported>{Unchecked({}, NotCheckedReason::Damaged)}));
 }
 
 TEST(NestedContainerTest, ArchivesAndImagesOpenEachOther) {
