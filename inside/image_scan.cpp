@@ -331,15 +331,22 @@ bool ImageReader::OnFile(TSK_FS_FILE* file, const char* folder, Walk& walk) {
     if (budget_.Halted(path)) {
         return false;
     }
-    if (file->name == nullptr || file->meta == nullptr ||
-        (file->name->flags & TSK_FS_NAME_FLAG_ALLOC) == 0 || TSK_FS_ISDOT(file->name->name)) {
+    if (file->name == nullptr || (file->name->flags & TSK_FS_NAME_FLAG_ALLOC) == 0 ||
+        TSK_FS_ISDOT(file->name->name)) {
         return true;
     }
-    if (file->meta->type == TSK_FS_META_TYPE_DIR && walk.fat) {
+    const TSK_FS_META* meta = file->meta;
+    if (meta != nullptr && meta->type == TSK_FS_META_TYPE_DIR && walk.fat) {
         walk.folders[std::string(folder) + file->name->name + '/'] =
             walk.Folder(folder) + walk.NameOf(file) + '/';
     }
-    if (file->meta->type != TSK_FS_META_TYPE_REG) {
+    // A file whose metadata cannot be read (cleared, or past the table's end) is a file as far
+    // as its entry tells: a program of that name is reported, not passed over.
+    const bool regular = meta != nullptr && meta->type == TSK_FS_META_TYPE_REG;
+    const bool unreadable =
+        (meta == nullptr || meta->type == TSK_FS_META_TYPE_UNDEF) &&
+        (file->name->type == TSK_FS_NAME_TYPE_REG || file->name->type == TSK_FS_NAME_TYPE_UNDEF);
+    if (!regular && !unreadable) {
         return true;
     }
     if (++walk.members > options_.limits.maxMembers) {
@@ -350,7 +357,9 @@ bool ImageReader::OnFile(TSK_FS_FILE* file, const char* folder, Walk& walk) {
     const bool program = IsProgramName(name);
     const bool nested = !program && IsContainerName(name);
     path.push_back(std::move(name));
-    if (program) {
+    if ((program || nested) && unreadable) {
+        budget_.Report(path, ScanResult::Failed(NotCheckedReason::Damaged));
+    } else if (program) {
         Match(file, path);
     } else if (nested && budget_.TooDeep()) {
         budget_.Report(path, ScanResult::Failed(NotCheckedReason::LimitReached));

@@ -54,10 +54,7 @@ TEST(CliImageTest, EveryProgramInTheImageIsARowAtItsPlace) {
                             "\"},\"members\":[{\"text\":\"p2\"},{\"text\":\"DISK1.IMA\"},{"
                             "\"text\":\"GAME/GAME.COM\"}],\"status\":\"infected\",\"virus\":"
                             "\"COM virus\"}\n");
-}
-
-TEST(CliImageTest, NoArchivesPassesImagesBy) {
-    const Collection c;
+    // --no-archives passes images by as it passes archives.
     EXPECT_EQ(RunScanner({"--no-archives", c.tree.str()}).out, Counters(0, 0));
 }
 

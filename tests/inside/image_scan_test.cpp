@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,10 @@ struct DiskCase {
     std::function<std::vector<Bytes>()> volumes;
     std::vector<Reported> expected;
 };
+
+void PrintTo(const DiskCase& disk, std::ostream* out) {
+    *out << disk.name;
+}
 
 class PartitionedDiskTest : public testing::TestWithParam<DiskCase> {};
 
@@ -166,6 +171,15 @@ TEST(UnreadableImageTest, SaysWhyForTheImageAndForAFileCutOff) {
               (std::vector<Reported>{{{"A.COM"}, SCAN_CLEAN, NotCheckedReason::None},
                                      Unchecked({"BIG.EXE"}, NotCheckedReason::Damaged),
                                      Unchecked({"C.COM"}, NotCheckedReason::Damaged)}));
+}
+
+// A file whose inode is gone is still a program by its name: it says so rather than vanish.
+TEST(UnreadableImageTest, AProgramWhoseMetadataIsGoneIsReported) {
+    const Bytes ext2 = testing_support::BuildExt2(
+        {{"GAME.EXE", Program(3000, 1, 5)}, {"Setup Program.com", Program(20)}}, {"clri GAME.EXE"});
+    EXPECT_EQ(ScanBytes(ext2, {}, "LINUX.IMG"),
+              (std::vector<Reported>{Unchecked({"GAME.EXE"}, NotCheckedReason::Damaged),
+                                     {{"Setup Program.com"}, SCAN_CLEAN, NotCheckedReason::None}}));
 }
 
 // An ".iso" is an archive first, and an image where no archive format reads it.

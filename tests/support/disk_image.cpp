@@ -19,7 +19,7 @@ constexpr std::size_t kSector = 512;
 // Where the first partition begins, as partitioning tools align it.
 constexpr std::size_t kFirstSector = 2048;
 
-// Runs a tool with its output discarded and fails the test where it fails.
+// Runs a tool with its output and messages discarded, and fails the test where it fails.
 void Run(const std::vector<std::string>& args) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -34,7 +34,7 @@ void Run(const std::vector<std::string>& args) {
         // Names are given in UTF-8, which mtools writes in its DOS code page.
         setenv("LC_ALL", "C.UTF-8", 1);
         const int devNull = open("/dev/null", O_WRONLY);
-        if (devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0) {
+        if (devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0 || dup2(devNull, STDERR_FILENO) < 0) {
             _exit(126);
         }
         execvp(argv[0], argv.data());
@@ -65,6 +65,21 @@ ImageBytes BuildFat(const std::vector<ImageFile>& files, unsigned kib) {
         if (file.deleted) {
             Run({"mdel", "-i", image, "::" + file.path});
         }
+    }
+    return ReadBytes(image);
+}
+
+ImageBytes BuildExt2(const std::vector<ImageFile>& files, const std::vector<std::string>& commands,
+                     unsigned kib) {
+    const TempDir dir;
+    const std::string image = dir.Write("fs.img", ImageBytes(std::size_t{kib} * 1024)).string();
+    Run({"mke2fs", "-q", "-F", "-t", "ext2", image});
+    for (const ImageFile& file : files) {
+        const std::string source = dir.Write("content", file.bytes).string();
+        Run({"debugfs", "-w", "-R", "write " + source + " \"" + file.path + "\"", image});
+    }
+    for (const std::string& command : commands) {
+        Run({"debugfs", "-w", "-R", command, image});
     }
     return ReadBytes(image);
 }

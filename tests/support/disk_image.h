@@ -22,6 +22,11 @@ struct ImageFile {
 // floppy.
 ImageBytes BuildFat(const std::vector<ImageFile>& files, unsigned kib = 1440);
 
+// An ext2 file system of `kib` KiB holding `files` at its top, with debugfs's `commands` run on
+// it afterwards (such as "clri GAME.EXE", which clears a file's inode and leaves its name).
+ImageBytes BuildExt2(const std::vector<ImageFile>& files, const std::vector<std::string>& commands,
+                     unsigned kib = 2048);
+
 // A hard disk with a DOS partition table and one partition for each of `volumes` (a file
 // system's bytes, or anything else), in that order.
 ImageBytes BuildPartitionedDisk(const std::vector<ImageBytes>& volumes);
