@@ -58,11 +58,17 @@ TEST(CliImageTest, EveryProgramInTheImageIsARowAtItsPlace) {
     EXPECT_EQ(RunScanner({"--no-archives", c.tree.str()}).out, Counters(0, 0));
 }
 
-TEST(CliImageTest, AnImageThatCannotBeReadIsARowWithItsReason) {
-    const Collection c;
-    const std::string broken = c.tree.Write("BROKEN.VHD", "no disk at all").string();
-    const Outcome outcome = RunScanner({"--reasons", broken});
-    EXPECT_EQ(outcome.out, broken + "\t" + kAccessError + "\tdamaged\n" + Counters(0, 0));
+// Not silent: a partition that no reader knows is a row of its own with its reason, the rest
+// of the disk is read, and the exit status says that something was not checked.
+TEST(CliImageTest, APartitionThatCannotBeReadIsARowWithItsReason) {
+    const TempDir tree;
+    const std::string disk =
+        tree.Write("C.HDD", BuildPartitionedDisk({BuildFat({{"A.COM", Bytes("a")}}, 4096),
+                                                  ImageBytes(1024 * 1024, 0xF6)}))
+            .string();
+    const Outcome outcome = RunScanner({"--reasons", disk});
+    EXPECT_EQ(outcome.out, disk + "//p1//A.COM\tOK\n" + disk + "//p2\t" + kAccessError +
+                               "\tdamaged\n" + Counters(1, 0));
     EXPECT_EQ(outcome.status, 2);
 }
 
