@@ -69,6 +69,6 @@ for corpus in floppies hdd; do
     read -r folder_s folder_kib < <(best "$scanner" "$folders")
     read -r image_s image_kib < <(best "$scanner" "$images")
     printf '%-9s %10s %10s %7s %12s %12s\n' "$corpus" "$folder_s" "$image_s" \
-        "$(awk -v a="$image_s" -v b="$folder_s" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')" \
+        "$(awk -v a="$image_s" -v b="$folder_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" \
         "$folder_kib" "$image_kib"
 done
