@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/matcher.h"
@@ -97,6 +98,9 @@ class ImageReader {
         // by the path the library gives them, with the path in those bytes.
         std::optional<FatLayout> fat;
         std::unordered_map<std::string, std::string> folders;
+        // The folders entered, by metadata address: the library enters none twice, and a second
+        // entry that leads to one is a loop in the folder structure, which is reported.
+        std::unordered_set<TSK_INUM_T> entered;
 
         // The path of `folder` (as the library gives it) in the file system's own bytes.
         std::string Folder(const char* folder) const;
@@ -279,7 +283,7 @@ void ImageReader::ReadFileSystem(TSK_IMG_INFO* image, TSK_OFF_T offset, MemberPa
         Unreadable(path);
         return;
     }
-    Walk walk{*this, fs.get(), path, 0, false, std::nullopt, {}};
+    Walk walk{*this, fs.get(), path, 0, false, std::nullopt, {}, {fs->root_inum}};
     if ((fs->ftype & (TSK_FS_TYPE_FAT12 | TSK_FS_TYPE_FAT16 | TSK_FS_TYPE_FAT32)) != 0) {
         std::uint8_t boot[512];
         if (tsk_fs_read(fs.get(), 0, reinterpret_cast<char*>(boot), sizeof boot) ==
@@ -336,9 +340,15 @@ bool ImageReader::OnFile(TSK_FS_FILE* file, const char* folder, Walk& walk) {
         return true;
     }
     const TSK_FS_META* meta = file->meta;
-    if (meta != nullptr && meta->type == TSK_FS_META_TYPE_DIR && walk.fat) {
-        walk.folders[std::string(folder) + file->name->name + '/'] =
-            walk.Folder(folder) + walk.NameOf(file) + '/';
+    if (meta != nullptr && meta->type == TSK_FS_META_TYPE_DIR) {
+        if (!walk.entered.insert(meta->addr).second) {
+            path.push_back(walk.Folder(folder) + walk.NameOf(file));
+            budget_.Report(path, ScanResult::Failed(NotCheckedReason::Damaged));
+            path.pop_back();
+        } else if (walk.fat) {
+            walk.folders[std::string(folder) + file->name->name + '/'] =
+                walk.Folder(folder) + walk.NameOf(file) + '/';
+        }
     }
     // A file whose metadata cannot be read (cleared, or past the table's end) is a file as far
     // as its entry tells: a program of that name is reported, not passed over.

@@ -2,10 +2,12 @@
 // and containers of either kind inside the other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/matcher.h"
@@ -180,6 +182,30 @@ TEST(UnreadableImageTest, AProgramWhoseMetadataIsGoneIsReported) {
     EXPECT_EQ(ScanBytes(ext2, {}, "LINUX.IMG"),
               (std::vector<Reported>{Unchecked({"GAME.EXE"}, NotCheckedReason::Damaged),
                                      {{"Setup Program.com"}, SCAN_CLEAN, NotCheckedReason::None}}));
+}
+
+// The folder B inside A made to start at A's own cluster: a loop that would never end. It ends,
+// with a row where it closes.
+TEST(UnreadableImageTest, AFolderLoopEndsWithARow) {
+    Bytes floppy = BuildFat({{"A/B/X.EXE", Program(10)}, {"Y.COM", Program(10)}});
+    // mkfs.fat's 1.44 MB layout: the root folder at sector 19, cluster 2 at sector 33, one
+    // sector each.
+    const auto entry = [&floppy](std::size_t folder, std::string_view name) {
+        for (std::size_t at = folder; at < folder + 512; at += 32) {
+            if (std::equal(name.begin(), name.end(), floppy.begin() + static_cast<long>(at))) {
+                return at;
+            }
+        }
+        ADD_FAILURE() << name;
+        return folder;
+    };
+    const std::size_t a = entry(19 * 512, "A          ");
+    const std::size_t b = entry((31 + std::size_t{floppy[a + 26]}) * 512, "B          ");
+    floppy[b + 26] = floppy[a + 26];
+    floppy[b + 27] = floppy[a + 27];
+    EXPECT_EQ(ScanBytes(floppy, {}, "LOOP.IMA"),
+              (std::vector<Reported>{Unchecked({"A/B/B"}, NotCheckedReason::Damaged),
+                                     {{"Y.COM"}, SCAN_CLEAN, NotCheckedReason::None}}));
 }
 
 // An ".iso" is an archive first, and an image where no archive format reads it.
