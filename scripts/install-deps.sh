@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-liberation2 qt6-translations-l10n
   pkg-config libarchive-dev libtsk-dev libvmdk-dev libbfio-dev
   libgtest-dev libbenchmark-dev
-  dosfstools mtools fdisk qemu-utils
+  dosfstools e2fsprogs mtools fdisk qemu-utils
   xvfb xauth x11-utils imagemagick
   dpkg-dev lintian desktop-file-utils appstream
 )
