@@ -131,7 +131,8 @@ std::unique_ptr<VmdkDisk> VmdkDisk::Open(ByteSource& file) {
     int entry = 0;
     size64_t size = 0;
     int extents = 0;
-    // A sparse file holds its descriptor and its one extent itself.
+    // A sparse file holds its descriptor and its one extent itself. The pool allows any number
+    // of open handles: this libbfio's list of recently used handles fails with a limit of one.
     const bool ok =
         libvmdk_handle_initialize(&handles->disk, &error) == 1 &&
         (handles->descriptor = NewBfioHandle(file)) != nullptr &&
