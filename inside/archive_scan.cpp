@@ -102,6 +102,8 @@ class Scanner {
     // Whether the reading is to end; the first to see a limit reached reports it at `where`.
     bool Halted(const MemberPath& where);
     NotChecked WhyUnreadable() const;
+    // Why the archive `a` gave no more headers after `membersRead` of them.
+    NotChecked WhyUnreadable(archive* a, std::uint64_t membersRead) const;
     void Report(const MemberPath& path, const ScanResult& result) {
         report_.OnMember(path, result);
     }
@@ -202,6 +204,15 @@ bool Scanner::Halted(const MemberPath& where) {
 NotChecked Scanner::WhyUnreadable() const {
     return fileError_ != 0 ? NotChecked::FromErrno(fileError_)
                            : NotChecked{NotCheckedReason::Damaged};
+}
+
+NotChecked Scanner::WhyUnreadable(archive* a, std::uint64_t membersRead) const {
+    // An archive whose very list of members is encrypted (7-Zip's and RAR's option) fails at
+    // its first header; the reader has seen the encryption by then.
+    if (fileError_ == 0 && membersRead == 0 && archive_read_has_encrypted_entries(a) > 0) {
+        return {NotCheckedReason::Encrypted};
+    }
+    return WhyUnreadable();
 }
 
 void Scanner::ScanFile(int fd) {
@@ -317,7 +328,7 @@ void Scanner::ReadMembers(archive* a, MemberPath& path) {
         const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
         // Bytes that no format claims and no decompressor unpacks are no archive at all.
         if (status < ARCHIVE_WARN || (raw && archive_filter_count(a) <= 1)) {
-            Report(path, ScanResult::Failed(WhyUnreadable()));
+            Report(path, ScanResult::Failed(WhyUnreadable(a, members)));
             return;
         }
         if (++members > options_.limits.maxMembers) {
