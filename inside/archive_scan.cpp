@@ -70,6 +70,7 @@ class Scanner {
         std::uint64_t size;
         std::uint64_t offset = 0;
         std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kFileBlock);
+        bool tellProgress = false;
     };
     struct MemberSource {
         Scanner& scanner;
@@ -115,7 +116,8 @@ class Scanner {
     std::uint64_t expanded_ = 0;
     Halt halt_ = Halt::None;
     bool limitReported_ = false;
-    int fileError_ = 0;  // the system's error of a failed read of the archive file
+    int fileError_ = 0;                // the system's error of a failed read of the archive file
+    FileSource* outermost_ = nullptr;  // the file opened itself, while it is read
 };
 
 la_ssize_t Scanner::ReadFile(archive* a, void* data, const void** buffer) {
@@ -128,6 +130,9 @@ la_ssize_t Scanner::ReadFile(archive* a, void* data, const void** buffer) {
                                   static_cast<off_t>(source.offset));
         if (got >= 0) {
             source.offset += static_cast<std::uint64_t>(got);
+            if (source.tellProgress && got > 0) {
+                source.scanner.report_.OnProgress(source.offset, source.size);
+            }
             *buffer = source.buffer.data();
             return got;
         }
@@ -233,7 +238,13 @@ void Scanner::ReadFromFile(int fd, std::uint64_t size, MemberPath& path) {
     archive_read_set_read_callback(a, &Scanner::ReadFile);
     archive_read_set_seek_callback(a, &Scanner::SeekFile);
     archive_read_set_skip_callback(a, &Scanner::SkipFile);
+    if (path.empty()) {
+        outermost_ = &source;
+    }
     OpenAndRead(a, path);
+    if (path.empty()) {
+        outermost_ = nullptr;
+    }
 }
 
 void Scanner::OpenAndRead(archive* a, MemberPath& path) {
@@ -330,6 +341,9 @@ void Scanner::ReadMembers(archive* a, MemberPath& path) {
         if (status < ARCHIVE_WARN || (raw && archive_filter_count(a) <= 1)) {
             Report(path, ScanResult::Failed(WhyUnreadable(a, members)));
             return;
+        }
+        if (path.empty() && outermost_ != nullptr) {
+            outermost_->tellProgress = true;
         }
         if (++members > options_.limits.maxMembers) {
             Report(path, ScanResult::Failed(NotCheckedReason::LimitReached));

@@ -15,9 +15,21 @@ class MemberRows : public inside::MemberReport {
         ReportMember(scan_, archive_, path, result);
     }
 
+    void OnProgress(std::uint64_t read, std::uint64_t size) override {
+        if (read >= size) {
+            return;  // the next file's position tells that
+        }
+        const auto part = static_cast<std::uint32_t>(read * kFileProgressParts / size);
+        if (part > part_) {
+            part_ = part;
+            scan_.Report().AddFileProgress(scan_.walked, part);
+        }
+    }
+
   private:
     ScanRun& scan_;
     const ResultRow& archive_;
+    std::uint32_t part_ = 0;
 };
 
 }  // namespace
