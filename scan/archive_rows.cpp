@@ -34,9 +34,7 @@ class MemberRows : public inside::MemberReport {
 
 }  // namespace
 
-void ScanArchiveAt(ScanRun& scan, int dirFd, const char* name, const SeenFile& seen,
-                   ResultRow archive) {
-    const OpenedForScan file = OpenSeenFile(dirFd, name, seen);
+void ScanArchiveAt(ScanRun& scan, const OpenedForScan& file, ResultRow archive) {
     if (file.fd < 0) {
         ReportMember(scan, archive, {}, ScanResult::Failed(file.why));
     } else {
@@ -46,7 +44,7 @@ void ScanArchiveAt(ScanRun& scan, int dirFd, const char* name, const SeenFile& s
         options.limits = scan.archiveLimits;
         options.running = &scan.scanning;
         MemberRows rows(scan, archive);
-        inside::ScanArchive(file.fd, name, options, rows);
+        inside::ScanArchive(file.fd, archive.path, options, rows);
         close(file.fd);
     }
     ++scan.walked;

@@ -524,6 +524,25 @@ TEST_F(WalkTest, ArchiveMembersAreRowsAtTheArchivesPlace) {
     EXPECT_TRUE(ScanRows(Path("a")).empty());
 }
 
+// A program or an archive met when the process has no descriptor left is opened once the walk
+// has given back the handle of a folder between the chosen one and its own.
+TEST_F(WalkTest, CandidateIsOpenedAfterTheWalkFreesAFolderWhenDescriptorsRunOut) {
+    const std::string infection = Infection(0);
+    tree.Write("a/b/c/GAME.COM", infection);
+    tree.Write("c/d/e/GAMES.ZIP", testing_support::WithStoredZip(
+                                      {}, {{"GAME.COM", {infection.begin(), infection.end()}}}));
+    for (const auto& [folder, row] : {std::pair{"a", "a/b/c/GAME.COM"}, {"c", "c/d/e/GAMES.ZIP"}}) {
+        SCOPED_TRACE(row);
+        int opens = 0;
+        platform::SetFileFaultForTesting([&](platform::FileOp op) {
+            return op == platform::FileOp::OpenRead && ++opens == 1 ? EMFILE : 0;
+        });
+        EXPECT_EQ(ScanRows(Path(folder)),
+                  std::vector<std::string>{"0 " + Path(row) + " " + g_virusNames[0]});
+        EXPECT_EQ(opens, 2);
+    }
+}
+
 // A large archive moves the bar within its own step as it is read, in order with its rows,
 // so that a window does not stand still over it.
 TEST_F(WalkTest, LargeArchiveMovesTheProgressWithinItsStep) {
