@@ -70,6 +70,7 @@ class Scanner {
         std::uint64_t size;
         std::uint64_t offset = 0;
         std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kFileBlock);
+        bool tellProgress = false;
     };
     struct MemberSource {
         Scanner& scanner;
@@ -102,6 +103,8 @@ class Scanner {
     // Whether the reading is to end; the first to see a limit reached reports it at `where`.
     bool Halted(const MemberPath& where);
     NotChecked WhyUnreadable() const;
+    // Why the archive `a` gave no more headers after `membersRead` of them.
+    NotChecked WhyUnreadable(archive* a, std::uint64_t membersRead) const;
     void Report(const MemberPath& path, const ScanResult& result) {
         report_.OnMember(path, result);
     }
@@ -113,7 +116,8 @@ class Scanner {
     std::uint64_t expanded_ = 0;
     Halt halt_ = Halt::None;
     bool limitReported_ = false;
-    int fileError_ = 0;  // the system's error of a failed read of the archive file
+    int fileError_ = 0;                // the system's error of a failed read of the archive file
+    FileSource* outermost_ = nullptr;  // the file opened itself, while it is read
 };
 
 la_ssize_t Scanner::ReadFile(archive* a, void* data, const void** buffer) {
@@ -126,6 +130,9 @@ la_ssize_t Scanner::ReadFile(archive* a, void* data, const void** buffer) {
                                   static_cast<off_t>(source.offset));
         if (got >= 0) {
             source.offset += static_cast<std::uint64_t>(got);
+            if (source.tellProgress && got > 0) {
+                source.scanner.report_.OnProgress(source.offset, source.size);
+            }
             *buffer = source.buffer.data();
             return got;
         }
@@ -204,6 +211,15 @@ NotChecked Scanner::WhyUnreadable() const {
                            : NotChecked{NotCheckedReason::Damaged};
 }
 
+NotChecked Scanner::WhyUnreadable(archive* a, std::uint64_t membersRead) const {
+    // An archive whose very list of members is encrypted (7-Zip's and RAR's option) fails at
+    // its first header; the reader has seen the encryption by then.
+    if (fileError_ == 0 && membersRead == 0 && archive_read_has_encrypted_entries(a) > 0) {
+        return {NotCheckedReason::Encrypted};
+    }
+    return WhyUnreadable();
+}
+
 void Scanner::ScanFile(int fd) {
     MemberPath path;
     struct stat st {};
@@ -222,7 +238,13 @@ void Scanner::ReadFromFile(int fd, std::uint64_t size, MemberPath& path) {
     archive_read_set_read_callback(a, &Scanner::ReadFile);
     archive_read_set_seek_callback(a, &Scanner::SeekFile);
     archive_read_set_skip_callback(a, &Scanner::SkipFile);
+    if (path.empty()) {
+        outermost_ = &source;
+    }
     OpenAndRead(a, path);
+    if (path.empty()) {
+        outermost_ = nullptr;
+    }
 }
 
 void Scanner::OpenAndRead(archive* a, MemberPath& path) {
@@ -317,8 +339,11 @@ void Scanner::ReadMembers(archive* a, MemberPath& path) {
         const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
         // Bytes that no format claims and no decompressor unpacks are no archive at all.
         if (status < ARCHIVE_WARN || (raw && archive_filter_count(a) <= 1)) {
-            Report(path, ScanResult::Failed(WhyUnreadable()));
+            Report(path, ScanResult::Failed(WhyUnreadable(a, members)));
             return;
+        }
+        if (path.empty() && outermost_ != nullptr) {
+            outermost_->tellProgress = true;
         }
         if (++members > options_.limits.maxMembers) {
             Report(path, ScanResult::Failed(NotCheckedReason::LimitReached));
