@@ -67,6 +67,7 @@ class Scanner {
         ByteSource& input;
         std::uint64_t offset = 0;
         std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kFileBlock);
+        bool tellProgress = false;
     };
     struct MemberSource {
         Scanner& scanner;
@@ -97,13 +98,16 @@ class Scanner {
     bool Account(std::size_t bytes) { return budget_.Account(bytes); }
     bool Halted(const MemberPath& where) { return budget_.Halted(where); }
     NotChecked WhyUnreadable() const;
+    // Why the archive `a` gave no more headers after `membersRead` of them.
+    NotChecked WhyUnreadable(archive* a, std::uint64_t membersRead) const;
     void Report(const MemberPath& path, const ScanResult& result) { budget_.Report(path, result); }
 
     std::string_view name_;
     ScanBudget& budget_;
     const ArchiveOptions& options_;
     std::vector<std::uint8_t> matchBuffer_;
-    int fileError_ = 0;  // the system's error of a failed read of the archive file
+    int fileError_ = 0;                // the system's error of a failed read of the archive file
+    FileSource* outermost_ = nullptr;  // the file the walk met, while it is read
 };
 
 la_ssize_t Scanner::ReadFile(archive* a, void* data, const void** buffer) {
@@ -119,6 +123,9 @@ la_ssize_t Scanner::ReadFile(archive* a, void* data, const void** buffer) {
         return ARCHIVE_FATAL;
     }
     source.offset += static_cast<std::uint64_t>(got);
+    if (source.tellProgress && got > 0) {
+        source.scanner.budget_.Progress(source.offset, source.input.Size());
+    }
     *buffer = source.buffer.data();
     return got;
 }
@@ -167,6 +174,15 @@ NotChecked Scanner::WhyUnreadable() const {
                            : NotChecked{NotCheckedReason::Damaged};
 }
 
+NotChecked Scanner::WhyUnreadable(archive* a, std::uint64_t membersRead) const {
+    // An archive whose very list of members is encrypted (7-Zip's and RAR's option) fails at
+    // its first header; the reader has seen the encryption by then.
+    if (fileError_ == 0 && membersRead == 0 && archive_read_has_encrypted_entries(a) > 0) {
+        return {NotCheckedReason::Encrypted};
+    }
+    return WhyUnreadable();
+}
+
 void Scanner::ScanFile(int fd) {
     MemberPath path;
     struct stat st {};
@@ -186,7 +202,13 @@ void Scanner::ReadFromSource(ByteSource& input, MemberPath& path) {
     archive_read_set_read_callback(a, &Scanner::ReadFile);
     archive_read_set_seek_callback(a, &Scanner::SeekFile);
     archive_read_set_skip_callback(a, &Scanner::SkipFile);
+    if (path.empty()) {
+        outermost_ = &source;
+    }
     OpenAndRead(a, path);
+    if (path.empty()) {
+        outermost_ = nullptr;
+    }
 }
 
 void Scanner::OpenAndRead(archive* a, MemberPath& path) {
@@ -275,8 +297,11 @@ void Scanner::ReadMembers(archive* a, MemberPath& path) {
         const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
         // Bytes that no format claims and no decompressor unpacks are no archive at all.
         if (status < ARCHIVE_WARN || (raw && archive_filter_count(a) <= 1)) {
-            Report(path, ScanResult::Failed(WhyUnreadable()));
+            Report(path, ScanResult::Failed(WhyUnreadable(a, members)));
             return;
+        }
+        if (path.empty() && outermost_ != nullptr) {
+            outermost_->tellProgress = true;
         }
         if (++members > options_.limits.maxMembers) {
             Report(path, ScanResult::Failed(NotCheckedReason::LimitReached));

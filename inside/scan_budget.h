@@ -26,6 +26,8 @@ class ScanBudget {
     void Report(const MemberPath& path, const ScanResult& result) {
         report_.OnMember(path, result);
     }
+    // How far the reading has come through the file the walk met (MemberReport::OnProgress).
+    void Progress(std::uint64_t read, std::uint64_t size) { report_.OnProgress(read, size); }
 
     // Containers being read, one within the other: the file's own is the first.
     std::size_t Depth() const { return depth_; }

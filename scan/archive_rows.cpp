@@ -15,16 +15,26 @@ class MemberRows : public inside::MemberReport {
         ReportMember(scan_, archive_, path, result);
     }
 
+    void OnProgress(std::uint64_t read, std::uint64_t size) override {
+        if (read >= size) {
+            return;  // the next file's position tells that
+        }
+        const auto part = static_cast<std::uint32_t>(read * kFileProgressParts / size);
+        if (part > part_) {
+            part_ = part;
+            scan_.Report().AddFileProgress(scan_.walked, part);
+        }
+    }
+
   private:
     ScanRun& scan_;
     const ResultRow& archive_;
+    std::uint32_t part_ = 0;
 };
 
 }  // namespace
 
-void ScanArchiveAt(ScanRun& scan, int dirFd, const char* name, const SeenFile& seen,
-                   ResultRow archive) {
-    const OpenedForScan file = OpenSeenFile(dirFd, name, seen);
+void ScanArchiveAt(ScanRun& scan, const OpenedForScan& file, ResultRow archive) {
     if (file.fd < 0) {
         ReportMember(scan, archive, {}, ScanResult::Failed(file.why));
     } else {
@@ -34,7 +44,7 @@ void ScanArchiveAt(ScanRun& scan, int dirFd, const char* name, const SeenFile& s
         options.limits = scan.archiveLimits;
         options.running = &scan.scanning;
         MemberRows rows(scan, archive);
-        inside::ScanContainer(file.fd, name, options, rows);
+        inside::ScanContainer(file.fd, archive.path, options, rows);
         close(file.fd);
     }
     ++scan.walked;

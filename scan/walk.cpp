@@ -163,14 +163,14 @@ struct CountingPass {
     void OnUnlistable(const std::string&, const NotChecked&) {}
 };
 
-// Scans the candidate `name` of the innermost folder. When the process has run out of
-// descriptors (others than the walk hold them too), the walk gives back the handle of its
-// shallowest open folder and the candidate is opened again, for as long as it has one to give.
-ScanResult OpenedAfterFreeingFolder(FolderStack& folders, const char* name, const SeenFile& seen,
-                                    platform::OpenedFile& opened, ScanRun& scan) {
+// Runs `open`, an opening of a candidate of the innermost folder that gives what it opened or
+// why it could not. When the process has run out of descriptors (others than the walk hold
+// them too), the walk gives back the handle of its shallowest open folder and the candidate is
+// opened again, for as long as it has one to give.
+template <typename Open>
+auto OpenedAfterFreeingFolder(FolderStack& folders, const Open& open) {
     for (;;) {
-        const ScanResult result =
-            ScanSeenFile(folders.Fd(), name, seen, &opened, &scan.scanning, &scan.helper);
+        auto result = open();
         if (result.why.reason != NotCheckedReason::TooManyOpenFiles || !folders.CloseShallowest()) {
             return result;
         }
@@ -189,7 +189,10 @@ struct ScanningPass {
         ScanResult result = ScanResult::Failed(found.whyOther);
         if (found.kind == Kind::File) {
             const std::string name(entry.name);
-            result = OpenedAfterFreeingFolder(folders, name.c_str(), found.seen, opened, scan);
+            result = OpenedAfterFreeingFolder(folders, [&] {
+                return ScanSeenFile(folders.Fd(), name.c_str(), found.seen, &opened, &scan.scanning,
+                                    &scan.helper);
+            });
             // A read cut short by Stop is no finding about the file: it is not listed.
             if (result.Unchecked() && !scan.scanning.load()) {
                 return;
@@ -204,13 +207,13 @@ struct ScanningPass {
         ResultRow archive;
         archive.path = folders.PathOf(entry.name);
         archive.origin = {{}, folders.Id(), static_cast<std::uint32_t>(folders.RootLength())};
-        if (found.kind == Kind::File) {
-            ScanArchiveAt(scan, folders.Fd(), std::string(entry.name).c_str(), found.seen,
-                          std::move(archive));
-        } else {
-            ReportMember(scan, archive, {}, ScanResult::Failed(found.whyOther));
-            ++scan.walked;
-        }
+        const std::string name(entry.name);
+        const OpenedForScan file =
+            found.kind == Kind::File
+                ? OpenedAfterFreeingFolder(
+                      folders, [&] { return OpenSeenFile(folders.Fd(), name.c_str(), found.seen); })
+                : OpenedForScan{-1, {}, found.whyOther};
+        ScanArchiveAt(scan, file, std::move(archive));
     }
 
     void OnUnlistable(const std::string& path, const NotChecked& why) {

@@ -38,4 +38,14 @@ std::vector<Reported> ScanBytes(const Bytes& archive, const inside::ArchiveOptio
                                 const std::string& name = "TEST.ZIP",
                                 const std::function<void()>& onReport = {});
 
+// What the reading told of its progress through the file: bytes read, of the file's size.
+struct Told {
+    std::uint64_t read;
+    std::uint64_t size;
+
+    bool operator==(const Told&) const = default;
+};
+
+std::vector<Told> ProgressOf(const Bytes& archive, const std::string& name);
+
 }  // namespace inside_testing

@@ -170,4 +170,28 @@ TEST(EncryptedMemberTest, IsReportedAsEncrypted) {
                               }));
 }
 
+// The progress through a large archive grows as its members are read: a 7-Zip archive, whose
+// list of members is read at its end first, tells nothing of that.
+TEST_P(FormatTest, TellsItsProgressThroughTheFileAsItGrows) {
+    constexpr std::size_t kBig = 3 << 20;
+    Bytes big(kBig);  // bytes that no compression shrinks
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : big) {
+        state = state * 1103515245 + 12345;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    ASSERT_EQ(engine::MatchBytes(big), SCAN_CLEAN);
+    const Bytes archive = BuildArchive(GetParam(), {{"BIG.EXE", big}, {"GAME.COM", Program(90)}});
+    const std::vector<Told> told = ProgressOf(archive, "BIG.BIN");
+    ASSERT_GE(told.size(), 4u);
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].size, archive.size());
+        EXPECT_LE(told[i].read, archive.size());
+        if (i > 0) {
+            EXPECT_GT(told[i].read, told[i - 1].read);
+        }
+    }
+    EXPECT_GE(told.back().read, kBig);
+}
+
 }  // namespace
