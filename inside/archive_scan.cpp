@@ -2,13 +2,10 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "inside/archive_names.h"
+#include "inside/container_read.h"
 #include "platform/file_ops.h"
 
 namespace inside {
@@ -51,23 +49,22 @@ ArchivePtr NewReader() {
     return reader;
 }
 
-enum class Halt { None, Stopped, LimitReached };
-
 class Scanner {
   public:
-    Scanner(std::string_view name, const ArchiveOptions& options, MemberReport& report)
+    Scanner(std::string_view name, ScanBudget& budget)
         : name_(name),
-          options_(options),
-          report_(report),
-          matchBuffer_(engine::kCarryRoom + options.blockSize) {}
+          budget_(budget),
+          options_(budget.Options()),
+          matchBuffer_(engine::kCarryRoom + options_.blockSize) {}
 
     void ScanFile(int fd);
+    // Reads the archive in `source`, which lies at `path`.
+    void ReadFromSource(ByteSource& source, MemberPath& path);
 
   private:
     struct FileSource {
         Scanner& scanner;
-        int fd;
-        std::uint64_t size;
+        ByteSource& input;
         std::uint64_t offset = 0;
         std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kFileBlock);
         bool tellProgress = false;
@@ -84,11 +81,10 @@ class Scanner {
     static la_int64_t SkipFile(archive* a, void* data, la_int64_t request);
     static la_ssize_t ReadMember(archive* a, void* data, const void** buffer);
 
-    // Reads the archive in the open file `fd` of `size` bytes, which lies at `path`.
-    void ReadFromFile(int fd, std::uint64_t size, MemberPath& path);
     void OpenAndRead(archive* a, MemberPath& path);
     // Copies the rest of the member that `source` has begun to read into a temporary file that
-    // no folder links to, and reads that: for an archive that can only be read by seeking.
+    // no folder links to, and reads that: for an archive that can only be read by seeking, and
+    // a disk image.
     void ReadSpooled(MemberSource& source, MemberPath& path);
     void ReadMembers(archive* a, MemberPath& path);
     // Reads one program member; false once the archive can give nothing more.
@@ -98,26 +94,20 @@ class Scanner {
     // passed over is decompressed all the same in most formats.
     void Drain(archive* a, const MemberPath& path);
 
-    bool Running();
-    bool Account(std::size_t bytes);
-    // Whether the reading is to end; the first to see a limit reached reports it at `where`.
-    bool Halted(const MemberPath& where);
+    bool Running() { return budget_.Running(); }
+    bool Account(std::size_t bytes) { return budget_.Account(bytes); }
+    bool Halted(const MemberPath& where) { return budget_.Halted(where); }
     NotChecked WhyUnreadable() const;
     // Why the archive `a` gave no more headers after `membersRead` of them.
     NotChecked WhyUnreadable(archive* a, std::uint64_t membersRead) const;
-    void Report(const MemberPath& path, const ScanResult& result) {
-        report_.OnMember(path, result);
-    }
+    void Report(const MemberPath& path, const ScanResult& result) { budget_.Report(path, result); }
 
     std::string_view name_;
+    ScanBudget& budget_;
     const ArchiveOptions& options_;
-    MemberReport& report_;
     std::vector<std::uint8_t> matchBuffer_;
-    std::uint64_t expanded_ = 0;
-    Halt halt_ = Halt::None;
-    bool limitReported_ = false;
     int fileError_ = 0;                // the system's error of a failed read of the archive file
-    FileSource* outermost_ = nullptr;  // the file opened itself, while it is read
+    FileSource* outermost_ = nullptr;  // the file the walk met, while it is read
 };
 
 la_ssize_t Scanner::ReadFile(archive* a, void* data, const void** buffer) {
@@ -125,28 +115,24 @@ la_ssize_t Scanner::ReadFile(archive* a, void* data, const void** buffer) {
     if (!source.scanner.Running()) {
         return ARCHIVE_FATAL;
     }
-    for (;;) {
-        const ssize_t got = pread(source.fd, source.buffer.data(), source.buffer.size(),
-                                  static_cast<off_t>(source.offset));
-        if (got >= 0) {
-            source.offset += static_cast<std::uint64_t>(got);
-            if (source.tellProgress && got > 0) {
-                source.scanner.report_.OnProgress(source.offset, source.size);
-            }
-            *buffer = source.buffer.data();
-            return got;
-        }
-        if (errno != EINTR) {
-            source.scanner.fileError_ = errno;
-            archive_set_error(a, errno, "read failed");
-            return ARCHIVE_FATAL;
-        }
+    const std::int64_t got =
+        source.input.ReadAt(source.buffer.data(), source.buffer.size(), source.offset);
+    if (got < 0) {
+        source.scanner.fileError_ = errno;
+        archive_set_error(a, errno, "read failed");
+        return ARCHIVE_FATAL;
     }
+    source.offset += static_cast<std::uint64_t>(got);
+    if (source.tellProgress && got > 0) {
+        source.scanner.budget_.Progress(source.offset, source.input.Size());
+    }
+    *buffer = source.buffer.data();
+    return got;
 }
 
 la_int64_t Scanner::SeekFile(archive*, void* data, la_int64_t offset, int whence) {
     FileSource& source = *static_cast<FileSource*>(data);
-    const auto size = static_cast<la_int64_t>(source.size);
+    const auto size = static_cast<la_int64_t>(source.input.Size());
     const la_int64_t base = whence == SEEK_SET   ? 0
                             : whence == SEEK_CUR ? static_cast<la_int64_t>(source.offset)
                                                  : size;
@@ -160,8 +146,9 @@ la_int64_t Scanner::SeekFile(archive*, void* data, la_int64_t offset, int whence
 
 la_int64_t Scanner::SkipFile(archive*, void* data, la_int64_t request) {
     FileSource& source = *static_cast<FileSource*>(data);
+    const std::uint64_t size = source.input.Size();
     const la_int64_t left =
-        source.offset < source.size ? static_cast<la_int64_t>(source.size - source.offset) : 0;
+        source.offset < size ? static_cast<la_int64_t>(size - source.offset) : 0;
     const la_int64_t skipped = request < left ? request : left;
     source.offset += static_cast<std::uint64_t>(skipped);
     return skipped;
@@ -180,30 +167,6 @@ la_ssize_t Scanner::ReadMember(archive*, void* data, const void** buffer) {
         archive_read_data(source.parent, source.buffer.data(), source.buffer.size());
     *buffer = source.buffer.data();
     return got < 0 ? ARCHIVE_FATAL : got;
-}
-
-bool Scanner::Running() {
-    if (halt_ == Halt::None && options_.running != nullptr &&
-        !options_.running->load(std::memory_order_relaxed)) {
-        halt_ = Halt::Stopped;
-    }
-    return halt_ == Halt::None;
-}
-
-bool Scanner::Account(std::size_t bytes) {
-    expanded_ += bytes;
-    if (halt_ == Halt::None && expanded_ > options_.limits.maxBytes) {
-        halt_ = Halt::LimitReached;
-    }
-    return Running();
-}
-
-bool Scanner::Halted(const MemberPath& where) {
-    if (halt_ == Halt::LimitReached && !limitReported_) {
-        limitReported_ = true;
-        Report(where, ScanResult::Failed(NotCheckedReason::LimitReached));
-    }
-    return halt_ != Halt::None;
 }
 
 NotChecked Scanner::WhyUnreadable() const {
@@ -227,11 +190,12 @@ void Scanner::ScanFile(int fd) {
         Report(path, ScanResult::Failed(NotChecked::FromErrno(errno)));
         return;
     }
-    ReadFromFile(fd, static_cast<std::uint64_t>(st.st_size), path);
+    FileBytes file(fd, static_cast<std::uint64_t>(st.st_size));
+    ReadFromSource(file, path);
 }
 
-void Scanner::ReadFromFile(int fd, std::uint64_t size, MemberPath& path) {
-    FileSource source{*this, fd, size};
+void Scanner::ReadFromSource(ByteSource& input, MemberPath& path) {
+    FileSource source{*this, input};
     const ArchivePtr reader = NewReader();
     archive* a = reader.get();
     archive_read_set_callback_data(a, &source);
@@ -275,8 +239,9 @@ void Scanner::OpenNested(archive* parent, MemberPath& path) {
         }
         source.peeked += static_cast<std::size_t>(got);
     }
-    if (source.peeked >= kSevenZipMagic.size() &&
-        std::memcmp(source.buffer.data(), kSevenZipMagic.data(), kSevenZipMagic.size()) == 0) {
+    if (IsImageName(path.back()) ||
+        (source.peeked >= kSevenZipMagic.size() &&
+         std::memcmp(source.buffer.data(), kSevenZipMagic.data(), kSevenZipMagic.size()) == 0)) {
         ReadSpooled(source, path);
         return;
     }
@@ -288,9 +253,7 @@ void Scanner::OpenNested(archive* parent, MemberPath& path) {
 }
 
 void Scanner::ReadSpooled(MemberSource& source, MemberPath& path) {
-    const char* folder = std::getenv("TMPDIR");
-    const platform::UniqueFd file(open(folder != nullptr && *folder != '\0' ? folder : "/tmp",
-                                       O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    const platform::UniqueFd file = OpenAnonymousFile();
     if (!file) {
         Report(path, ScanResult::Failed(NotChecked::FromErrno(errno)));
         return;
@@ -302,16 +265,9 @@ void Scanner::ReadSpooled(MemberSource& source, MemberPath& path) {
             Halted(path);
             return;
         }
-        for (std::size_t done = 0; done < got;) {
-            const ssize_t wrote = write(file.get(), &source.buffer[done], got - done);
-            if (wrote < 0 && errno == EINTR) {
-                continue;
-            }
-            if (wrote <= 0) {
-                Report(path, ScanResult::Failed(NotChecked::FromErrno(wrote < 0 ? errno : ENOSPC)));
-                return;
-            }
-            done += static_cast<std::size_t>(wrote);
+        if (!WriteAll(file.get(), source.buffer.data(), got)) {
+            Report(path, ScanResult::Failed(NotChecked::FromErrno(errno)));
+            return;
         }
         size += got;
         const la_ssize_t next =
@@ -325,10 +281,12 @@ void Scanner::ReadSpooled(MemberSource& source, MemberPath& path) {
         }
         got = static_cast<std::size_t>(next);
     }
-    ReadFromFile(file.get(), size, path);
+    FileBytes copy(file.get(), size);
+    ReadNamedContainer(copy, path, budget_);
 }
 
 void Scanner::ReadMembers(archive* a, MemberPath& path) {
+    const ScanBudget::Level level(budget_);
     std::uint64_t members = 0;
     for (;;) {
         archive_entry* entry = nullptr;
@@ -359,7 +317,7 @@ void Scanner::ReadMembers(archive* a, MemberPath& path) {
             name = stored;
         }
         const bool program = IsProgramName(name);
-        const bool nested = !program && IsArchiveName(name);
+        const bool nested = !program && IsContainerName(name);
         const bool encrypted = archive_entry_is_data_encrypted(entry) != 0;
         path.push_back(std::move(name));
         bool more = true;
@@ -367,7 +325,7 @@ void Scanner::ReadMembers(archive* a, MemberPath& path) {
             Report(path, ScanResult::Failed(NotCheckedReason::Encrypted));
         } else if (program) {
             more = Match(a, path);
-        } else if (nested && path.size() > options_.limits.maxDepth) {
+        } else if (nested && budget_.TooDeep()) {
             Report(path, ScanResult::Failed(NotCheckedReason::LimitReached));
         } else if (nested) {
             OpenNested(a, path);
@@ -435,7 +393,12 @@ void Scanner::Drain(archive* a, const MemberPath& path) {
 
 void ScanArchive(int fd, std::string_view name, const ArchiveOptions& options,
                  MemberReport& report) {
-    Scanner(name, options, report).ScanFile(fd);
+    ScanBudget budget(options, report);
+    Scanner(name, budget).ScanFile(fd);
+}
+
+void ReadArchive(ByteSource& source, std::string_view name, MemberPath& path, ScanBudget& budget) {
+    Scanner(name, budget).ReadFromSource(source, path);
 }
 
 }  // namespace inside

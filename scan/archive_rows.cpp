@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "inside/archive_scan.h"
+#include "inside/container_scan.h"
 #include "scan/scan_rows.h"
 
 namespace {
@@ -44,7 +44,7 @@ void ScanArchiveAt(ScanRun& scan, const OpenedForScan& file, ResultRow archive) 
         options.limits = scan.archiveLimits;
         options.running = &scan.scanning;
         MemberRows rows(scan, archive);
-        inside::ScanArchive(file.fd, archive.path, options, rows);
+        inside::ScanContainer(file.fd, archive.path, options, rows);
         close(file.fd);
     }
     ++scan.walked;

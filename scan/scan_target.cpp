@@ -50,7 +50,7 @@ void ScanNamedFile(ScanRun& scan, const std::string& path, const platform::FileI
     SeenFile seen;
     seen.id = id;
     seen.throughLink = true;
-    if (folderStatus && scan.archives && inside::IsArchiveName(parts.name)) {
+    if (folderStatus && scan.archives && inside::IsContainerName(parts.name)) {
         ResultRow archive;
         archive.path = path;
         archive.origin = {

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-for target in matcher_fuzz pe_cure_fuzz; do
+for target in matcher_fuzz pe_cure_fuzz image_fuzz; do
   echo "== $target, ${seconds}s"
   found="build/fuzz/found/$target"
   mkdir -p "$found"

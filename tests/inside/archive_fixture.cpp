@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/signatures.h"
+#include "inside/container_scan.h"
 #include "tests/support/temp_dir.h"
 
 namespace inside_testing {
@@ -44,7 +45,7 @@ void Read(const Bytes& archive, const inside::ArchiveOptions& options, const std
     const auto file = dir.Write(name, archive);
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
-    inside::ScanArchive(fd, name, options, recording);
+    inside::ScanContainer(fd, name, options, recording);
     close(fd);
 }
 
