@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,32 @@ TEST(UnreadableArchiveTest, AFailedReadOfTheFileGivesTheSystemsReason) {
     close(folder);
     ASSERT_EQ(recording.results.size(), 1u);
     EXPECT_EQ(recording.results[0].why, (NotChecked{NotCheckedReason::Other, EISDIR}));
+}
+
+// A stored member whose bytes no longer match their checksum, which shows only at its end: like
+// a file that cannot be read to its end, it is infected by the signature in the bytes read
+// before, whatever blocks it is read in; with its signature damaged, it was not checked.
+TEST(UnreadableArchiveTest, ASignatureBeforeTheDamageIsFound) {
+    const Bytes program = Program(6000, 2, 100);
+    const Bytes zip = BuildArchive({"zip", "", "zip:compression=store"}, {{"GAME.COM", program}});
+    const auto stored = std::search(zip.begin(), zip.end(), program.begin(), program.end());
+    ASSERT_NE(stored, zip.end());
+    struct Case {
+        std::size_t damagedAt;
+        Reported expected;
+    };
+    for (const Case& c : {Case{5000, {{"GAME.COM"}, 2, NotCheckedReason::None}},
+                          Case{105, Unchecked({"GAME.COM"}, NotCheckedReason::Damaged)}}) {
+        Bytes damaged = zip;
+        damaged[static_cast<std::size_t>(stored - zip.begin()) + c.damagedAt] ^= 0xFF;
+        for (const std::size_t blockSize :
+             {std::size_t{7}, std::size_t{4096}, engine::kScanBlockSize}) {
+            inside::ArchiveOptions options;
+            options.blockSize = blockSize;
+            EXPECT_EQ(ScanBytes(damaged, options), std::vector<Reported>{c.expected})
+                << "damaged at " << c.damagedAt << ", blocks of " << blockSize;
+        }
+    }
 }
 
 TEST(NestedArchiveTest, ReportsMembersAtEveryLevelInArchiveOrder) {
