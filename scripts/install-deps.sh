@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build clang-format clang
   qt6-base-dev libgl-dev fonts-liberation2 qt6-translations-l10n
-  pkg-config libarchive-dev
+  pkg-config libarchive-dev libarchive-tools
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick
   dpkg-dev lintian desktop-file-utils appstream
