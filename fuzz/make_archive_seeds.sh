@@ -11,7 +11,7 @@ programs=fuzz/corpus/matcher_fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Fixed times and owners, so that the seeds come out the same on every machine.
+# Fixed times and owners: the seeds carry nothing of the machine that wrote them.
 mkdir -p "$work/game/DOCS" "$work/inner"
 cp "$programs/hello.com" "$work/game/GAME.COM"
 cp "$programs/notes.exe" "$work/game/SETUP.EXE"

@@ -16,7 +16,8 @@ for target in "${targets[@]}"; do
   echo "== $target, ${seconds}s"
   found="build/fuzz/found/$target"
   mkdir -p "$found"
+  options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix=build/fuzz/)
+  [ -f "fuzz/$target.dict" ] && options+=(-dict="fuzz/$target.dict")
   # The first folder takes the new inputs, so the committed seeds stay as they are.
-  "build/fuzz/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix=build/fuzz/ "$found" "fuzz/corpus/$target"
+  "build/fuzz/fuzz/$target" "${options[@]}" "$found" "fuzz/corpus/$target"
 done
