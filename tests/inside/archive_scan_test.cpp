@@ -176,6 +176,21 @@ TEST_P(BlockEdgeTest, GivesTheFilesAnswerInAnyBlocks) {
 INSTANTIATE_TEST_SUITE_P(BlockSizes, BlockEdgeTest,
                          testing::Values(1, 2, 3, 7, 29, 30, 31, 4096, engine::kScanBlockSize));
 
+// A sparse member reads as a file does, its holes as zeros: here the one zero byte of a
+// signature is a hole.
+TEST(SparseMemberTest, ReadsItsHolesAsZeros) {
+    const Bytes program = Program(4000, 1, 1000);
+    ASSERT_EQ(program[1010], 0);
+    const Bytes tar = BuildSparseTar("SPARSE.COM", program, {{0, 1010}, {1011, 2989}});
+    for (const std::size_t blockSize : {std::size_t{7}, engine::kScanBlockSize}) {
+        inside::ArchiveOptions options;
+        options.blockSize = blockSize;
+        EXPECT_EQ(ScanBytes(tar, options, "SPARSE.TAR"),
+                  (std::vector<Reported>{{{"SPARSE.COM"}, 1, NotCheckedReason::None}}))
+            << blockSize;
+    }
+}
+
 // Old archives store names in a DOS code page: "ИГРА.COM" in CP866 is not UTF-8.
 TEST(MemberNameTest, IsKeptAsTheStoredBytes) {
     const std::string cp866 = "\x88\x83\x90\x80/\x88\x83\x90\x80.COM";
