@@ -19,7 +19,10 @@ work="${1:-build/bench-corpus}"
 runs="${RUNS:-5}"
 target_ratio=1.2
 
-command -v bsdtar >/dev/null || { echo "archive_bench: needs bsdtar (scripts/install-deps.sh)" >&2; exit 1; }
+if ! command -v bsdtar >/dev/null; then
+    echo "archive_bench: needs bsdtar (scripts/install-deps.sh)" >&2
+    exit 1
+fi
 cmake --preset release -DTALMORO_BUILD_BENCH=ON >/dev/null
 cmake --build --preset release --target talmoro-scan archive_floor make_zip_corpus measure \
     >/dev/null

@@ -11,7 +11,8 @@ programs=fuzz/corpus/matcher_fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Fixed times and owners: the seeds carry nothing of the machine that wrote them.
+# Fixed times and owners. ZIP and 7-Zip record each file's change time as well, which cannot be
+# set: a new run gives other bytes, and the committed seeds stay until they need to change.
 mkdir -p "$work/game/DOCS" "$work/inner"
 cp "$programs/hello.com" "$work/game/GAME.COM"
 cp "$programs/notes.exe" "$work/game/SETUP.EXE"
@@ -37,7 +38,8 @@ archive "$out/deflate.zip" --format zip --options zip:compression=deflate -- \
 archive "$work/game/INNER.ZIP" --format zip -- -C "$work/inner" INFECTED.COM
 touch -d "$when" "$work/game/INNER.ZIP"
 archive "$out/nested.zip" --format zip -- -C "$work/game" INNER.ZIP GAME.COM
-archive "$out/game.tar.gz" --format ustar -z --options gzip:!timestamp -- -C "$work/game" GAME.COM DOCS
+archive "$out/game.tar.gz" --format ustar -z --options gzip:!timestamp -- \
+    -C "$work/game" GAME.COM DOCS
 archive "$out/game.7z" --format 7zip -- -C "$work/game" GAME.COM SETUP.EXE
 gzip -9 -n -c "$work/game/GAME.COM" >"$out/GAME.COM.gz"
 du -cb "$out"/* | tail -n 1
