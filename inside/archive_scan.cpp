@@ -344,25 +344,49 @@ void Scanner::ReadMembers(archive* a, MemberPath& path) {
 bool Scanner::Match(archive* a, const MemberPath& path) {
     engine::StreamMatcher matcher;
     std::uint8_t* const block = matchBuffer_.data() + engine::kCarryRoom;
+    std::uint64_t matched = 0;  // bytes of the member the matcher has seen
     for (;;) {
         if (!Running()) {
             return false;
         }
-        const la_ssize_t got = archive_read_data(a, block, options_.blockSize);
-        if (got < 0) {
+        // The reader's own blocks: archive_read_data drops what it copied before a block that
+        // fails, and with it a signature that the member's bytes show before their damage. A
+        // warning (a checksum that does not match) leaves the member unchecked as well.
+        const void* data = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        const int status = archive_read_data_block(a, &data, &size, &offset);
+        if (status == ARCHIVE_EOF) {
+            Report(path, {*matcher.Feed(block, 0), {}});
+            return true;
+        }
+        if (status != ARCHIVE_OK || offset < 0 || static_cast<std::uint64_t>(offset) < matched) {
             if (!Halted(path)) {
                 Report(path, ScanResult::Failed(WhyUnreadable()));
             }
-            return got != ARCHIVE_FATAL;
+            return status != ARCHIVE_FATAL;
         }
-        const auto size = static_cast<std::size_t>(got);
-        if (const std::optional<int> found = matcher.Feed(block, size)) {
-            Report(path, {*found, {}});
-            return Account(size);
-        }
-        if (!Account(size)) {
-            Halted(path);
-            return false;
+        const auto from = static_cast<std::uint64_t>(offset);
+        while (matched < from + size) {
+            // Before `from` lies a hole of a sparse member, which a file holds as zeros.
+            const bool hole = matched < from;
+            const auto piece = static_cast<std::size_t>(
+                std::min<std::uint64_t>((hole ? from : from + size) - matched, options_.blockSize));
+            if (hole) {
+                std::memset(block, 0, piece);
+            } else {
+                std::memcpy(block, static_cast<const std::uint8_t*>(data) + (matched - from),
+                            piece);
+            }
+            matched += piece;
+            if (const std::optional<int> found = matcher.Feed(block, piece)) {
+                Report(path, {*found, {}});
+                return Account(piece);
+            }
+            if (!Account(piece)) {
+                Halted(path);
+                return false;
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,32 @@ TEST(UnreadableArchiveTest, AFailedReadOfTheFileGivesTheSystemsReason) {
     EXPECT_EQ(recording.results[0].why, (NotChecked{NotCheckedReason::Other, EISDIR}));
 }
 
+// A stored member whose bytes no longer match their checksum, which shows only at its end: like
+// a file that cannot be read to its end, it is infected by the signature in the bytes read
+// before, whatever blocks it is read in; with its signature damaged, it was not checked.
+TEST(UnreadableArchiveTest, ASignatureBeforeTheDamageIsFound) {
+    const Bytes program = Program(6000, 2, 100);
+    const Bytes zip = BuildArchive({"zip", "", "zip:compression=store"}, {{"GAME.COM", program}});
+    const auto stored = std::search(zip.begin(), zip.end(), program.begin(), program.end());
+    ASSERT_NE(stored, zip.end());
+    struct Case {
+        std::size_t damagedAt;
+        Reported expected;
+    };
+    for (const Case& c : {Case{5000, {{"GAME.COM"}, 2, NotCheckedReason::None}},
+                          Case{105, Unchecked({"GAME.COM"}, NotCheckedReason::Damaged)}}) {
+        Bytes damaged = zip;
+        damaged[static_cast<std::size_t>(stored - zip.begin()) + c.damagedAt] ^= 0xFF;
+        for (const std::size_t blockSize :
+             {std::size_t{7}, std::size_t{4096}, engine::kScanBlockSize}) {
+            inside::ArchiveOptions options;
+            options.blockSize = blockSize;
+            EXPECT_EQ(ScanBytes(damaged, options), std::vector<Reported>{c.expected})
+                << "damaged at " << c.damagedAt << ", blocks of " << blockSize;
+        }
+    }
+}
+
 TEST(NestedArchiveTest, ReportsMembersAtEveryLevelInArchiveOrder) {
     const Bytes tgz = BuildArchive({"ustar", "gzip", ""}, {{"BIN/TOOL.EXE", Program(900, 4, 10)}});
     const Bytes disk = BuildArchive(kZip, {{"GAME.COM", Program(400, 3, 0)}, {"DATA.TGZ", tgz}});
@@ -148,6 +175,21 @@ TEST_P(BlockEdgeTest, GivesTheFilesAnswerInAnyBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, BlockEdgeTest,
                          testing::Values(1, 2, 3, 7, 29, 30, 31, 4096, engine::kScanBlockSize));
+
+// A sparse member reads as a file does, its holes as zeros: here the one zero byte of a
+// signature is a hole.
+TEST(SparseMemberTest, ReadsItsHolesAsZeros) {
+    const Bytes program = Program(4000, 1, 1000);
+    ASSERT_EQ(program[1010], 0);
+    const Bytes tar = BuildSparseTar("SPARSE.COM", program, {{0, 1010}, {1011, 2989}});
+    for (const std::size_t blockSize : {std::size_t{7}, engine::kScanBlockSize}) {
+        inside::ArchiveOptions options;
+        options.blockSize = blockSize;
+        EXPECT_EQ(ScanBytes(tar, options, "SPARSE.TAR"),
+                  (std::vector<Reported>{{{"SPARSE.COM"}, 1, NotCheckedReason::None}}))
+            << blockSize;
+    }
+}
 
 // Old archives store names in a DOS code page: "ИГРА.COM" in CP866 is not UTF-8.
 TEST(MemberNameTest, IsKeptAsTheStoredBytes) {
