@@ -21,6 +21,7 @@
 #include "engine/signatures.h"
 #include "inside/archive_names.h"
 #include "inside/archive_scan.h"
+#include "inside/container_scan.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ std::vector<Report> Scan(int fd, std::string_view name, std::size_t blockSize) {
     options.limits = {2, 1 << 20, 64};
     options.blockSize = blockSize;
     Recording recording;
-    inside::ScanArchive(fd, name, options, recording);
+    inside::ScanContainer(fd, name, options, recording);
     for (const Report& report : recording.reports) {
         CheckReport(report, options.limits);
     }

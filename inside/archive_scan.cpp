@@ -2,7 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,7 +56,6 @@ class Scanner {
           options_(budget.Options()),
           matchBuffer_(engine::kCarryRoom + options_.blockSize) {}
 
-    void ScanFile(int fd);
     // Reads the archive in `source`, which lies at `path`.
     void ReadFromSource(ByteSource& source, MemberPath& path);
 
@@ -181,17 +179,6 @@ NotChecked Scanner::WhyUnreadable(archive* a, std::uint64_t membersRead) const {
         return {NotCheckedReason::Encrypted};
     }
     return WhyUnreadable();
-}
-
-void Scanner::ScanFile(int fd) {
-    MemberPath path;
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        Report(path, ScanResult::Failed(NotChecked::FromErrno(errno)));
-        return;
-    }
-    FileBytes file(fd, static_cast<std::uint64_t>(st.st_size));
-    ReadFromSource(file, path);
 }
 
 void Scanner::ReadFromSource(ByteSource& input, MemberPath& path) {
@@ -414,12 +401,6 @@ void Scanner::Drain(archive* a, const MemberPath& path) {
 }
 
 }  // namespace
-
-void ScanArchive(int fd, std::string_view name, const ArchiveOptions& options,
-                 MemberReport& report) {
-    ScanBudget budget(options, report);
-    Scanner(name, budget).ScanFile(fd);
-}
 
 void ReadArchive(ByteSource& source, std::string_view name, MemberPath& path, ScanBudget& budget) {
     Scanner(name, budget).ReadFromSource(source, path);

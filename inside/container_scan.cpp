@@ -24,6 +24,9 @@ class RootFailureHeld : public MemberReport {
             report_.OnMember(path, result);
         }
     }
+    void OnProgress(std::uint64_t read, std::uint64_t size) override {
+        report_.OnProgress(read, size);
+    }
     bool Held() const { return held_; }
 
   private:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/matcher.h"
+#include "inside/container_scan.h"
 #include "tests/inside/archive_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -76,7 +77,7 @@ TEST(UnreadableArchiveTest, AFailedReadOfTheFileGivesTheSystemsReason) {
             results.push_back(result);
         }
     } recording;
-    inside::ScanArchive(folder, "DIR.ZIP", {}, recording);
+    inside::ScanContainer(folder, "DIR.ZIP", {}, recording);
     close(folder);
     ASSERT_EQ(recording.results.size(), 1u);
     EXPECT_EQ(recording.results[0].why, (NotChecked{NotCheckedReason::Other, EISDIR}));
