@@ -51,25 +51,6 @@ make_corpus() {  # KIND ARGS...: makes the corpus of that kind once, kept for la
 make_corpus large 32 32
 make_corpus small 1000 100 4096
 
-# COMMAND-A -- COMMAND-B: runs both in turn, prints "A-best-s A-cpu-s A-peak-KiB" then the same
-# for B on a second line.
-paired() {
-    local a=() b=() i
-    while [ "$1" != -- ]; do a+=("$1"); shift; done
-    shift
-    b=("$@")
-    "${pin[@]}" "$measure" "${a[@]}" >/dev/null
-    "${pin[@]}" "$measure" "${b[@]}" >/dev/null
-    for ((i = 0; i < runs; i++)); do
-        echo "a $("${pin[@]}" "$measure" "${a[@]}")"
-        echo "b $("${pin[@]}" "$measure" "${b[@]}")"
-    done | awk '{ k = $1; if (!(k in best) || $2 < best[k]) best[k] = $2
-                  if (!(k in cpu) || $4 < cpu[k]) cpu[k] = $4
-                  if ($3 > peak[k]) peak[k] = $3 }
-                END { printf "%.3f %.3f %d\n%.3f %.3f %d\n", best["a"], cpu["a"], peak["a"],
-                      best["b"], cpu["b"], peak["b"] }'
-}
-
 printf '%-9s %-7s %6s %8s %8s %8s %8s %7s %10s %10s\n' condition corpus load "floor s" \
     "scan s" "floor cpu" "scan cpu" ratio "floor KiB" "scan KiB"
 verdict=0

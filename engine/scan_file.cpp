@@ -8,12 +8,16 @@
 #include <cstdint>
 
 #include "engine/chunked_match.h"
+#include "platform/file_fault.h"
 
 namespace {
 
 // Read-only and without a change of access time; non-blocking so that opening a FIFO does not
 // wait for a writer (its type then turns it away).
 int OpenForScan(int dirFd, const char* name, bool followLink) {
+    if (platform::Injected(platform::FileOp::OpenRead)) {
+        return -1;
+    }
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
     int fd = openat(dirFd, name, flags | O_NOATIME);
     if (fd < 0 && errno == EPERM) {

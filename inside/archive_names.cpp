@@ -14,6 +14,17 @@ constexpr std::array<std::string_view, 16> kArchiveSuffixes = {
     ".tbz2", ".txz", ".gz",  ".bz2", ".xz",  ".zst", ".cpio", ".iso",
 };
 
+constexpr std::array<std::string_view, 8> kImageSuffixes = {
+    ".img", ".ima", ".vfd", ".dsk", ".flp", ".hdd", ".vhd", ".vmdk",
+};
+
+template <std::size_t N>
+bool EndsInOneOf(std::string_view name, const std::array<std::string_view, N>& suffixes) {
+    return std::any_of(suffixes.begin(), suffixes.end(), [name](std::string_view suffix) {
+        return platform::EndsWithAsciiCaseless(name, suffix);
+    });
+}
+
 }  // namespace
 
 bool IsProgramName(std::string_view name) {
@@ -22,9 +33,15 @@ bool IsProgramName(std::string_view name) {
 }
 
 bool IsArchiveName(std::string_view name) {
-    return std::any_of(
-        kArchiveSuffixes.begin(), kArchiveSuffixes.end(),
-        [name](std::string_view suffix) { return platform::EndsWithAsciiCaseless(name, suffix); });
+    return EndsInOneOf(name, kArchiveSuffixes);
+}
+
+bool IsImageName(std::string_view name) {
+    return EndsInOneOf(name, kImageSuffixes);
+}
+
+bool IsContainerName(std::string_view name) {
+    return IsArchiveName(name) || IsImageName(name);
 }
 
 std::string CompressedMemberName(std::string_view archiveName) {

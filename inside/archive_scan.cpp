@@ -2,13 +2,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -17,6 +13,7 @@
 #include <vector>
 
 #include "inside/archive_names.h"
+#include "inside/container_read.h"
 #include "platform/file_ops.h"
 
 namespace inside {
@@ -51,25 +48,24 @@ ArchivePtr NewReader() {
     return reader;
 }
 
-enum class Halt { None, Stopped, LimitReached };
-
 class Scanner {
   public:
-    Scanner(std::string_view name, const ArchiveOptions& options, MemberReport& report)
+    Scanner(std::string_view name, ScanBudget& budget)
         : name_(name),
-          options_(options),
-          report_(report),
-          matchBuffer_(engine::kCarryRoom + options.blockSize) {}
+          budget_(budget),
+          options_(budget.Options()),
+          matchBuffer_(engine::kCarryRoom + options_.blockSize) {}
 
-    void ScanFile(int fd);
+    // Reads the archive in `source`, which lies at `path`.
+    void ReadFromSource(ByteSource& source, MemberPath& path);
 
   private:
     struct FileSource {
         Scanner& scanner;
-        int fd;
-        std::uint64_t size;
+        ByteSource& input;
         std::uint64_t offset = 0;
         std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kFileBlock);
+        bool tellProgress = false;
     };
     struct MemberSource {
         Scanner& scanner;
@@ -83,11 +79,10 @@ class Scanner {
     static la_int64_t SkipFile(archive* a, void* data, la_int64_t request);
     static la_ssize_t ReadMember(archive* a, void* data, const void** buffer);
 
-    // Reads the archive in the open file `fd` of `size` bytes, which lies at `path`.
-    void ReadFromFile(int fd, std::uint64_t size, MemberPath& path);
     void OpenAndRead(archive* a, MemberPath& path);
     // Copies the rest of the member that `source` has begun to read into a temporary file that
-    // no folder links to, and reads that: for an archive that can only be read by seeking.
+    // no folder links to, and reads that: for an archive that can only be read by seeking, and
+    // a disk image.
     void ReadSpooled(MemberSource& source, MemberPath& path);
     void ReadMembers(archive* a, MemberPath& path);
     // Reads one program member; false once the archive can give nothing more.
@@ -97,23 +92,20 @@ class Scanner {
     // passed over is decompressed all the same in most formats.
     void Drain(archive* a, const MemberPath& path);
 
-    bool Running();
-    bool Account(std::size_t bytes);
-    // Whether the reading is to end; the first to see a limit reached reports it at `where`.
-    bool Halted(const MemberPath& where);
+    bool Running() { return budget_.Running(); }
+    bool Account(std::size_t bytes) { return budget_.Account(bytes); }
+    bool Halted(const MemberPath& where) { return budget_.Halted(where); }
     NotChecked WhyUnreadable() const;
-    void Report(const MemberPath& path, const ScanResult& result) {
-        report_.OnMember(path, result);
-    }
+    // Why the archive `a` gave no more headers after `membersRead` of them.
+    NotChecked WhyUnreadable(archive* a, std::uint64_t membersRead) const;
+    void Report(const MemberPath& path, const ScanResult& result) { budget_.Report(path, result); }
 
     std::string_view name_;
+    ScanBudget& budget_;
     const ArchiveOptions& options_;
-    MemberReport& report_;
     std::vector<std::uint8_t> matchBuffer_;
-    std::uint64_t expanded_ = 0;
-    Halt halt_ = Halt::None;
-    bool limitReported_ = false;
-    int fileError_ = 0;  // the system's error of a failed read of the archive file
+    int fileError_ = 0;                // the system's error of a failed read of the archive file
+    FileSource* outermost_ = nullptr;  // the file the walk met, while it is read
 };
 
 la_ssize_t Scanner::ReadFile(archive* a, void* data, const void** buffer) {
@@ -121,25 +113,24 @@ la_ssize_t Scanner::ReadFile(archive* a, void* data, const void** buffer) {
     if (!source.scanner.Running()) {
         return ARCHIVE_FATAL;
     }
-    for (;;) {
-        const ssize_t got = pread(source.fd, source.buffer.data(), source.buffer.size(),
-                                  static_cast<off_t>(source.offset));
-        if (got >= 0) {
-            source.offset += static_cast<std::uint64_t>(got);
-            *buffer = source.buffer.data();
-            return got;
-        }
-        if (errno != EINTR) {
-            source.scanner.fileError_ = errno;
-            archive_set_error(a, errno, "read failed");
-            return ARCHIVE_FATAL;
-        }
+    const std::int64_t got =
+        source.input.ReadAt(source.buffer.data(), source.buffer.size(), source.offset);
+    if (got < 0) {
+        source.scanner.fileError_ = errno;
+        archive_set_error(a, errno, "read failed");
+        return ARCHIVE_FATAL;
     }
+    source.offset += static_cast<std::uint64_t>(got);
+    if (source.tellProgress && got > 0) {
+        source.scanner.budget_.Progress(source.offset, source.input.Size());
+    }
+    *buffer = source.buffer.data();
+    return got;
 }
 
 la_int64_t Scanner::SeekFile(archive*, void* data, la_int64_t offset, int whence) {
     FileSource& source = *static_cast<FileSource*>(data);
-    const auto size = static_cast<la_int64_t>(source.size);
+    const auto size = static_cast<la_int64_t>(source.input.Size());
     const la_int64_t base = whence == SEEK_SET   ? 0
                             : whence == SEEK_CUR ? static_cast<la_int64_t>(source.offset)
                                                  : size;
@@ -153,8 +144,9 @@ la_int64_t Scanner::SeekFile(archive*, void* data, la_int64_t offset, int whence
 
 la_int64_t Scanner::SkipFile(archive*, void* data, la_int64_t request) {
     FileSource& source = *static_cast<FileSource*>(data);
+    const std::uint64_t size = source.input.Size();
     const la_int64_t left =
-        source.offset < source.size ? static_cast<la_int64_t>(source.size - source.offset) : 0;
+        source.offset < size ? static_cast<la_int64_t>(size - source.offset) : 0;
     const la_int64_t skipped = request < left ? request : left;
     source.offset += static_cast<std::uint64_t>(skipped);
     return skipped;
@@ -175,54 +167,35 @@ la_ssize_t Scanner::ReadMember(archive*, void* data, const void** buffer) {
     return got < 0 ? ARCHIVE_FATAL : got;
 }
 
-bool Scanner::Running() {
-    if (halt_ == Halt::None && options_.running != nullptr &&
-        !options_.running->load(std::memory_order_relaxed)) {
-        halt_ = Halt::Stopped;
-    }
-    return halt_ == Halt::None;
-}
-
-bool Scanner::Account(std::size_t bytes) {
-    expanded_ += bytes;
-    if (halt_ == Halt::None && expanded_ > options_.limits.maxBytes) {
-        halt_ = Halt::LimitReached;
-    }
-    return Running();
-}
-
-bool Scanner::Halted(const MemberPath& where) {
-    if (halt_ == Halt::LimitReached && !limitReported_) {
-        limitReported_ = true;
-        Report(where, ScanResult::Failed(NotCheckedReason::LimitReached));
-    }
-    return halt_ != Halt::None;
-}
-
 NotChecked Scanner::WhyUnreadable() const {
     return fileError_ != 0 ? NotChecked::FromErrno(fileError_)
                            : NotChecked{NotCheckedReason::Damaged};
 }
 
-void Scanner::ScanFile(int fd) {
-    MemberPath path;
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        Report(path, ScanResult::Failed(NotChecked::FromErrno(errno)));
-        return;
+NotChecked Scanner::WhyUnreadable(archive* a, std::uint64_t membersRead) const {
+    // An archive whose very list of members is encrypted (7-Zip's and RAR's option) fails at
+    // its first header; the reader has seen the encryption by then.
+    if (fileError_ == 0 && membersRead == 0 && archive_read_has_encrypted_entries(a) > 0) {
+        return {NotCheckedReason::Encrypted};
     }
-    ReadFromFile(fd, static_cast<std::uint64_t>(st.st_size), path);
+    return WhyUnreadable();
 }
 
-void Scanner::ReadFromFile(int fd, std::uint64_t size, MemberPath& path) {
-    FileSource source{*this, fd, size};
+void Scanner::ReadFromSource(ByteSource& input, MemberPath& path) {
+    FileSource source{*this, input};
     const ArchivePtr reader = NewReader();
     archive* a = reader.get();
     archive_read_set_callback_data(a, &source);
     archive_read_set_read_callback(a, &Scanner::ReadFile);
     archive_read_set_seek_callback(a, &Scanner::SeekFile);
     archive_read_set_skip_callback(a, &Scanner::SkipFile);
+    if (path.empty()) {
+        outermost_ = &source;
+    }
     OpenAndRead(a, path);
+    if (path.empty()) {
+        outermost_ = nullptr;
+    }
 }
 
 void Scanner::OpenAndRead(archive* a, MemberPath& path) {
@@ -253,8 +226,9 @@ void Scanner::OpenNested(archive* parent, MemberPath& path) {
         }
         source.peeked += static_cast<std::size_t>(got);
     }
-    if (source.peeked >= kSevenZipMagic.size() &&
-        std::memcmp(source.buffer.data(), kSevenZipMagic.data(), kSevenZipMagic.size()) == 0) {
+    if (IsImageName(path.back()) ||
+        (source.peeked >= kSevenZipMagic.size() &&
+         std::memcmp(source.buffer.data(), kSevenZipMagic.data(), kSevenZipMagic.size()) == 0)) {
         ReadSpooled(source, path);
         return;
     }
@@ -266,9 +240,7 @@ void Scanner::OpenNested(archive* parent, MemberPath& path) {
 }
 
 void Scanner::ReadSpooled(MemberSource& source, MemberPath& path) {
-    const char* folder = std::getenv("TMPDIR");
-    const platform::UniqueFd file(open(folder != nullptr && *folder != '\0' ? folder : "/tmp",
-                                       O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    const platform::UniqueFd file = OpenAnonymousFile();
     if (!file) {
         Report(path, ScanResult::Failed(NotChecked::FromErrno(errno)));
         return;
@@ -280,16 +252,9 @@ void Scanner::ReadSpooled(MemberSource& source, MemberPath& path) {
             Halted(path);
             return;
         }
-        for (std::size_t done = 0; done < got;) {
-            const ssize_t wrote = write(file.get(), &source.buffer[done], got - done);
-            if (wrote < 0 && errno == EINTR) {
-                continue;
-            }
-            if (wrote <= 0) {
-                Report(path, ScanResult::Failed(NotChecked::FromErrno(wrote < 0 ? errno : ENOSPC)));
-                return;
-            }
-            done += static_cast<std::size_t>(wrote);
+        if (!WriteAll(file.get(), source.buffer.data(), got)) {
+            Report(path, ScanResult::Failed(NotChecked::FromErrno(errno)));
+            return;
         }
         size += got;
         const la_ssize_t next =
@@ -303,10 +268,12 @@ void Scanner::ReadSpooled(MemberSource& source, MemberPath& path) {
         }
         got = static_cast<std::size_t>(next);
     }
-    ReadFromFile(file.get(), size, path);
+    FileBytes copy(file.get(), size);
+    ReadNamedContainer(copy, path, budget_);
 }
 
 void Scanner::ReadMembers(archive* a, MemberPath& path) {
+    const ScanBudget::Level level(budget_);
     std::uint64_t members = 0;
     for (;;) {
         archive_entry* entry = nullptr;
@@ -317,8 +284,11 @@ void Scanner::ReadMembers(archive* a, MemberPath& path) {
         const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
         // Bytes that no format claims and no decompressor unpacks are no archive at all.
         if (status < ARCHIVE_WARN || (raw && archive_filter_count(a) <= 1)) {
-            Report(path, ScanResult::Failed(WhyUnreadable()));
+            Report(path, ScanResult::Failed(WhyUnreadable(a, members)));
             return;
+        }
+        if (path.empty() && outermost_ != nullptr) {
+            outermost_->tellProgress = true;
         }
         if (++members > options_.limits.maxMembers) {
             Report(path, ScanResult::Failed(NotCheckedReason::LimitReached));
@@ -334,7 +304,7 @@ void Scanner::ReadMembers(archive* a, MemberPath& path) {
             name = stored;
         }
         const bool program = IsProgramName(name);
-        const bool nested = !program && IsArchiveName(name);
+        const bool nested = !program && IsContainerName(name);
         const bool encrypted = archive_entry_is_data_encrypted(entry) != 0;
         path.push_back(std::move(name));
         bool more = true;
@@ -342,7 +312,7 @@ void Scanner::ReadMembers(archive* a, MemberPath& path) {
             Report(path, ScanResult::Failed(NotCheckedReason::Encrypted));
         } else if (program) {
             more = Match(a, path);
-        } else if (nested && path.size() > options_.limits.maxDepth) {
+        } else if (nested && budget_.TooDeep()) {
             Report(path, ScanResult::Failed(NotCheckedReason::LimitReached));
         } else if (nested) {
             OpenNested(a, path);
@@ -361,25 +331,49 @@ void Scanner::ReadMembers(archive* a, MemberPath& path) {
 bool Scanner::Match(archive* a, const MemberPath& path) {
     engine::StreamMatcher matcher;
     std::uint8_t* const block = matchBuffer_.data() + engine::kCarryRoom;
+    std::uint64_t matched = 0;  // bytes of the member the matcher has seen
     for (;;) {
         if (!Running()) {
             return false;
         }
-        const la_ssize_t got = archive_read_data(a, block, options_.blockSize);
-        if (got < 0) {
+        // The reader's own blocks: archive_read_data drops what it copied before a block that
+        // fails, and with it a signature that the member's bytes show before their damage. A
+        // warning (a checksum that does not match) leaves the member unchecked as well.
+        const void* data = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        const int status = archive_read_data_block(a, &data, &size, &offset);
+        if (status == ARCHIVE_EOF) {
+            Report(path, {*matcher.Feed(block, 0), {}});
+            return true;
+        }
+        if (status != ARCHIVE_OK || offset < 0 || static_cast<std::uint64_t>(offset) < matched) {
             if (!Halted(path)) {
                 Report(path, ScanResult::Failed(WhyUnreadable()));
             }
-            return got != ARCHIVE_FATAL;
+            return status != ARCHIVE_FATAL;
         }
-        const auto size = static_cast<std::size_t>(got);
-        if (const std::optional<int> found = matcher.Feed(block, size)) {
-            Report(path, {*found, {}});
-            return Account(size);
-        }
-        if (!Account(size)) {
-            Halted(path);
-            return false;
+        const auto from = static_cast<std::uint64_t>(offset);
+        while (matched < from + size) {
+            // Before `from` lies a hole of a sparse member, which a file holds as zeros.
+            const bool hole = matched < from;
+            const auto piece = static_cast<std::size_t>(
+                std::min<std::uint64_t>((hole ? from : from + size) - matched, options_.blockSize));
+            if (hole) {
+                std::memset(block, 0, piece);
+            } else {
+                std::memcpy(block, static_cast<const std::uint8_t*>(data) + (matched - from),
+                            piece);
+            }
+            matched += piece;
+            if (const std::optional<int> found = matcher.Feed(block, piece)) {
+                Report(path, {*found, {}});
+                return Account(piece);
+            }
+            if (!Account(piece)) {
+                Halted(path);
+                return false;
+            }
         }
     }
 }
@@ -408,9 +402,8 @@ void Scanner::Drain(archive* a, const MemberPath& path) {
 
 }  // namespace
 
-void ScanArchive(int fd, std::string_view name, const ArchiveOptions& options,
-                 MemberReport& report) {
-    Scanner(name, options, report).ScanFile(fd);
+void ReadArchive(ByteSource& source, std::string_view name, MemberPath& path, ScanBudget& budget) {
+    Scanner(name, budget).ReadFromSource(source, path);
 }
 
 }  // namespace inside

@@ -32,14 +32,4 @@ struct ArchiveOptions {
     const std::atomic<bool>* running = nullptr;
 };
 
-// Reads the open file `fd` (its position is left alone) as an archive, of whatever format and
-// compression its content shows, and reports, in archive order, the scan result of every
-// member that is a program by its name, with the same answer as a file of those bytes. Members
-// whose names are archives are read in turn, from within, without temporary files. `name` is
-// the file's name, which names the member of a compressed file that is no archive. Whatever
-// could not be checked (the archive, an archive within it, an encrypted or damaged program, or
-// where a limit ended the reading) is reported with its reason.
-void ScanArchive(int fd, std::string_view name, const ArchiveOptions& options,
-                 MemberReport& report);
-
 }  // namespace inside

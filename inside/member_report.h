@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ class MemberReport {
     // A program member's scan result, or why a member or an archive (at any level) could not be
     // checked: when the archive opened itself is unreadable, `path` is empty.
     virtual void OnMember(const MemberPath& path, const ScanResult& result) = 0;
+    // How far the reading has come through the file opened itself: `read` of its `size` bytes,
+    // told as its blocks are read once its first member is found (a 7-Zip archive reads its
+    // list of members at its end first). By default not used.
+    virtual void OnProgress(std::uint64_t /*read*/, std::uint64_t /*size*/) {}
 };
 
 }  // namespace inside

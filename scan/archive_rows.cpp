@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "inside/archive_scan.h"
+#include "inside/container_scan.h"
 #include "scan/scan_rows.h"
 
 namespace {
@@ -15,24 +15,30 @@ class MemberRows : public inside::MemberReport {
         ReportMember(scan_, archive_, path, result);
     }
 
+    void OnProgress(std::uint64_t read, std::uint64_t size) override {
+        if (read >= size) {
+            return;  // the next file's position tells that
+        }
+        const auto part = static_cast<std::uint32_t>(read * kFileProgressParts / size);
+        if (part > part_) {
+            part_ = part;
+            scan_.Report().AddFileProgress(scan_.walked, part);
+        }
+    }
+
   private:
     ScanRun& scan_;
     const ResultRow& archive_;
+    std::uint32_t part_ = 0;
 };
 
 }  // namespace
 
-void ScanArchiveAt(ScanRun& scan, int dirFd, const char* name, const SeenFile& seen,
-                   ResultRow archive) {
-    ReportOpenedArchive(scan, OpenSeenFile(dirFd, name, seen), name, std::move(archive));
-}
-
-void ReportOpenedArchive(ScanRun& scan, const OpenedForScan& file, std::string_view name,
-                         ResultRow archive) {
+void ScanArchiveAt(ScanRun& scan, const OpenedForScan& file, ResultRow archive) {
     archive.id = file.file.id;
     archive.origin.stamp = file.file.stamp;
     MemberRows rows(scan, archive);
-    ReadArchive(scan, file, name, rows);
+    ReadArchive(scan, file, archive.path, rows);
     ++scan.walked;
 }
 
@@ -45,6 +51,6 @@ void ReadArchive(const ScanRun& scan, const OpenedForScan& file, std::string_vie
     inside::ArchiveOptions options;
     options.limits = scan.archiveLimits;
     options.running = &scan.scanning;
-    inside::ScanArchive(file.fd, name, options, members);
+    inside::ScanContainer(file.fd, name, options, members);
     close(file.fd);
 }

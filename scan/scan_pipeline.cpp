@@ -71,7 +71,7 @@ void ScanPipeline::AddArchive(std::string path, std::string name, const OpenedFo
         ResultRow archive;
         archive.path = std::move(path);
         archive.origin = origin;
-        ReportOpenedArchive(scan_, file, name, std::move(archive));
+        ScanArchiveAt(scan_, file, std::move(archive));
     } else if (file.fd >= 0) {
         close(file.fd);
     }

@@ -92,6 +92,9 @@ enum class CureOutcome {
 // The state a row in state `before` takes when its cure ends with `outcome`.
 RowResult AfterCure(const RowResult& before, CureOutcome outcome);
 
+// How finely AddFileProgress divides a file.
+constexpr std::uint32_t kFileProgressParts = 256;
+
 // What a scan and a cure report: the rows, the counters, the progress, the Check button and
 // the scan timer. The worker calls it from its own thread, the cures from the interface thread;
 // an implementation has taken each call in before it returns.
@@ -108,6 +111,10 @@ class ScanReport {
     virtual void SetProgressPos(std::uint32_t pos) = 0;
 
     virtual void AddFileResult(const FileUpdate& update) = 0;
+    // A file that takes long to read (an archive, which may hold gigabytes) is `part` of
+    // kFileProgressParts through, at progress position `pos`: where the bar may stand between
+    // that file's rows. Told in order with them, only when the part grows; by default not shown.
+    virtual void AddFileProgress(std::uint32_t /*pos*/, std::uint32_t /*part*/) {}
     // A folder below the chosen one that could not be listed: its own row, whose status is
     // final. No counter and no progress position changes.
     virtual void AddFolderResult(const RowRef& row) = 0;

@@ -50,12 +50,13 @@ void ScanNamedFile(ScanRun& scan, const std::string& path, const platform::FileI
     SeenFile seen;
     seen.id = id;
     seen.throughLink = true;
-    if (folderStatus && scan.archives && inside::IsArchiveName(parts.name)) {
+    if (folderStatus && scan.archives && inside::IsContainerName(parts.name)) {
         ResultRow archive;
         archive.path = path;
         archive.origin = {
             {}, folderStatus->id, static_cast<std::uint32_t>(path.size() - parts.name.size())};
-        ScanArchiveAt(scan, folder.get(), parts.name.c_str(), seen, std::move(archive));
+        ScanArchiveAt(scan, OpenSeenFile(folder.get(), parts.name.c_str(), seen),
+                      std::move(archive));
         return;
     }
     platform::OpenedFile opened;

@@ -22,10 +22,10 @@ bool IsCandidate(std::string_view name) {
 
 namespace {
 
-// Whether the walk opens a file of this name: a program, or an archive where the scan looks
-// inside them. The test is on the name alone, as the candidate test is.
+// Whether the walk opens a file of this name: a program, or an archive or disk image where the
+// scan looks inside them. The test is on the name alone, as the candidate test is.
 bool IsOpened(const ScanRun& scan, std::string_view name) {
-    return IsCandidate(name) || (scan.archives && inside::IsArchiveName(name));
+    return IsCandidate(name) || (scan.archives && inside::IsContainerName(name));
 }
 
 // What an entry is to the walk, known before anything is opened.

@@ -7,8 +7,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build clang-format clang
   qt6-base-dev libgl-dev fonts-liberation2 qt6-translations-l10n
-  pkg-config libarchive-dev
+  pkg-config libarchive-dev libtsk-dev libvmdk-dev libbfio-dev
+  p7zip-full jlha-utils gcab libarchive-tools
   libgtest-dev libbenchmark-dev
+  dosfstools e2fsprogs mtools fdisk qemu-utils
   xvfb xauth x11-utils imagemagick
   dpkg-dev lintian desktop-file-utils appstream
 )

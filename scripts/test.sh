@@ -9,7 +9,7 @@
 #                          then both packages checked in a throwaway root and the Debian source
 #                          package built twice; a Clang build with the whole suite; the
 #                          core's tests and every window test under ThreadSanitizer; the fuzz
-#                          targets for a minute each.
+#                          targets for two minutes together.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -72,4 +72,4 @@ for area in engine scan cure ui; do
 done
 
 echo "== fuzz"
-scripts/fuzz.sh 60
+scripts/fuzz.sh 160

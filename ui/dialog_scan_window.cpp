@@ -98,6 +98,10 @@ void DialogScanWindow::AddFileResult(const FileUpdate& update) {
     });
 }
 
+void DialogScanWindow::AddFileProgress(std::uint32_t pos, std::uint32_t part) {
+    ApplyLater([this, pos, part] { progress_.HoldWithin(pos, part); });
+}
+
 void DialogScanWindow::AddFolderResult(const RowRef& row) {
     ApplyLater([this, row] { controls_.results.Append(row); });
 }

@@ -59,6 +59,7 @@ class DialogScanWindow : public ScanReport, public WindowRequests {
     void SetProgressRange(std::uint32_t upper) override;
     void SetProgressPos(std::uint32_t pos) override;
     void AddFileResult(const FileUpdate& update) override;
+    void AddFileProgress(std::uint32_t pos, std::uint32_t part) override;
     void AddFolderResult(const RowRef& row) override;
     // An Unchanged outcome shows its notice in a message box.
     void SetItemStatus(const RowRef& row, CureOutcome outcome, std::string_view notice) override;

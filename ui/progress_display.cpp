@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "scan/scan_report.h"
+
 namespace {
 
 constexpr const char* kTextProgressName = "Ход проверки";
@@ -13,8 +15,8 @@ constexpr const char* kTextScanEnded = "Проверка завершена";
 constexpr const char* kTextScanStopped = "Проверка прервана";
 
 // The bar counts in int.
-int BarValue(std::uint32_t value) {
-    return static_cast<int>(std::min<std::uint32_t>(value, INT_MAX));
+int BarValue(std::uint64_t value) {
+    return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
 }
 
 }  // namespace
@@ -50,7 +52,8 @@ void ProgressDisplay::EndScan(bool stopped) {
 
 void ProgressDisplay::SetRange(std::uint32_t upper) {
     held_.reset();
-    maximum_ = std::max(BarValue(upper), 1);
+    stepsPerFile_ = upper <= INT_MAX / kStepsPerFile ? kStepsPerFile : 1;
+    maximum_ = std::max(BarValue(std::uint64_t{upper} * stepsPerFile_), 1);
     if (!busy_) {
         bar_.setRange(0, maximum_);
     }
@@ -58,11 +61,15 @@ void ProgressDisplay::SetRange(std::uint32_t upper) {
 
 void ProgressDisplay::SetPos(std::uint32_t pos) {
     held_.reset();
-    Show(pos);
+    Show(BarPos(pos));
 }
 
 void ProgressDisplay::Hold(std::uint32_t pos) {
-    held_ = pos;
+    HoldWithin(pos, 0);
+}
+
+void ProgressDisplay::HoldWithin(std::uint32_t pos, std::uint32_t part) {
+    held_ = BarPos(pos, part);
     if (busy_) {
         // A file has been examined: from here the bar tells how far the scan is.
         busy_ = false;
@@ -70,9 +77,13 @@ void ProgressDisplay::Hold(std::uint32_t pos) {
     }
 }
 
-void ProgressDisplay::Show(std::uint32_t pos) {
+int ProgressDisplay::BarPos(std::uint32_t pos, std::uint32_t part) const {
+    return BarValue(std::uint64_t{pos} * stepsPerFile_ + part * stepsPerFile_ / kFileProgressParts);
+}
+
+void ProgressDisplay::Show(int value) {
     // Qt ignores a value past the range instead of filling the bar.
-    bar_.setValue(std::min(BarValue(pos), bar_.maximum()));
+    bar_.setValue(std::min(value, bar_.maximum()));
 }
 
 void ProgressDisplay::ShowHeld() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/cli/scanner_process.h"
+#include "tests/support/disk_image.h"
 #include "tests/support/stored_zip.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,10 +24,12 @@ std::vector<std::uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
-// Programs clean and infected, archives, unreadable candidates (a FIFO, a dangling link) and,
-// for a run without root's rights, a file and a folder that it may not read; more files than a
-// scan keeps in flight.
+// Programs clean and infected, archives, floppy images, unreadable candidates (a FIFO, a dangling
+// link) and, for a run without root's rights, a file and a folder that it may not read; more files
+// than a scan keeps in flight.
 void MakeTree(const TempDir& tree) {
+    const testing_support::ImageBytes floppy = testing_support::BuildFat(
+        {{"GAME/GAME.COM", Bytes(ComVirus())}, {"CLEAN.EXE", Bytes("clean")}});
     for (int f = 0; f < 12; ++f) {
         const std::string dir = "d" + std::to_string(f) + "/";
         for (int i = 0; i < 20; ++i) {
@@ -38,6 +41,9 @@ void MakeTree(const TempDir& tree) {
                 case 1:
                     tree.Write(name + ".zip", WithStoredZip({}, {{"A.EXE", Bytes("clean")},
                                                                  {"V.COM", Bytes(ComVirus())}}));
+                    break;
+                case 3:
+                    tree.Write(name + ".img", floppy);
                     break;
                 default:
                     tree.Write(name + ".exe", "clean " + name);

@@ -506,7 +506,8 @@ TEST(CliTest, CureLeavesFilesThatHoldOtherFilesAlone) {
     const std::string setup = tree.str() + "/setup.exe";
     const std::string floppy = tree.str() + "/FLOPPY.IMG";
 
-    const Outcome outcome = RunScanner({"--cure", tree.str(), floppy});
+    // Without --no-archives the image would be read as a disk image, which these bytes are not.
+    const Outcome outcome = RunScanner({"--cure", "--no-archives", tree.str(), floppy});
 
     EXPECT_EQ(outcome.out,
               setup + "\tOverwrite 2\n" + floppy + "\tCompanion\n" + Counters(2, 2, 0, 0));

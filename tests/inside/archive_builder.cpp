@@ -16,12 +16,30 @@ la_ssize_t Append(archive*, void* data, const void* buffer, std::size_t length) 
     return static_cast<la_ssize_t>(length);
 }
 
+using WriterPtr = std::unique_ptr<archive, decltype(&archive_write_free)>;
+using EntryPtr = std::unique_ptr<archive_entry, decltype(&archive_entry_free)>;
+
+EntryPtr NewEntry(const std::string& name, const Bytes& bytes) {
+    EntryPtr entry(archive_entry_new(), &archive_entry_free);
+    archive_entry_copy_pathname(entry.get(), name.c_str());
+    archive_entry_set_filetype(entry.get(), AE_IFREG);
+    archive_entry_set_perm(entry.get(), 0644);
+    archive_entry_set_size(entry.get(), static_cast<la_int64_t>(bytes.size()));
+    return entry;
+}
+
+void WriteMember(archive* a, archive_entry* entry, const Bytes& bytes) {
+    EXPECT_EQ(archive_write_header(a, entry), ARCHIVE_OK) << archive_error_string(a);
+    EXPECT_EQ(archive_write_data(a, bytes.data(), bytes.size()),
+              static_cast<la_ssize_t>(bytes.size()))
+        << archive_error_string(a);
+}
+
 }  // namespace
 
 Bytes BuildArchive(const ArchiveForm& form, const std::vector<Member>& members) {
     Bytes out;
-    const std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(),
-                                                                         &archive_write_free);
+    const WriterPtr writer(archive_write_new(), &archive_write_free);
     archive* a = writer.get();
     EXPECT_EQ(archive_write_set_format_by_name(a, form.format.c_str()), ARCHIVE_OK);
     if (!form.filter.empty()) {
@@ -36,17 +54,26 @@ Bytes BuildArchive(const ArchiveForm& form, const std::vector<Member>& members) 
     archive_write_set_bytes_in_last_block(a, 1);
     EXPECT_EQ(archive_write_open(a, &out, nullptr, &Append, nullptr), ARCHIVE_OK);
     for (const Member& member : members) {
-        const std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(
-            archive_entry_new(), &archive_entry_free);
-        archive_entry_copy_pathname(entry.get(), member.name.c_str());
-        archive_entry_set_filetype(entry.get(), AE_IFREG);
-        archive_entry_set_perm(entry.get(), 0644);
-        archive_entry_set_size(entry.get(), static_cast<la_int64_t>(member.bytes.size()));
-        EXPECT_EQ(archive_write_header(a, entry.get()), ARCHIVE_OK) << archive_error_string(a);
-        EXPECT_EQ(archive_write_data(a, member.bytes.data(), member.bytes.size()),
-                  static_cast<la_ssize_t>(member.bytes.size()))
-            << archive_error_string(a);
+        WriteMember(a, NewEntry(member.name, member.bytes).get(), member.bytes);
     }
+    EXPECT_EQ(archive_write_close(a), ARCHIVE_OK) << archive_error_string(a);
+    return out;
+}
+
+Bytes BuildSparseTar(const std::string& name, const Bytes& bytes,
+                     const std::vector<std::pair<std::size_t, std::size_t>>& stored) {
+    Bytes out;
+    const WriterPtr writer(archive_write_new(), &archive_write_free);
+    archive* a = writer.get();
+    EXPECT_EQ(archive_write_set_format_pax(a), ARCHIVE_OK);
+    EXPECT_EQ(archive_write_open(a, &out, nullptr, &Append, nullptr), ARCHIVE_OK);
+    const EntryPtr entry = NewEntry(name, bytes);
+    for (const auto& [offset, length] : stored) {
+        archive_entry_sparse_add_entry(entry.get(), static_cast<la_int64_t>(offset),
+                                       static_cast<la_int64_t>(length));
+    }
+    // The writer is given every byte and leaves out those of the holes.
+    WriteMember(a, entry.get(), bytes);
     EXPECT_EQ(archive_write_close(a), ARCHIVE_OK) << archive_error_string(a);
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace inside_testing {
@@ -24,6 +25,11 @@ struct ArchiveForm {
 
 // An archive of `members`, in that order, written in memory.
 Bytes BuildArchive(const ArchiveForm& form, const std::vector<Member>& members);
+
+// A pax archive of one sparse member of `bytes`, of which only the parts `stored` (offset and
+// length) are written: a reader gives the rest, a hole, as zeros.
+Bytes BuildSparseTar(const std::string& name, const Bytes& bytes,
+                     const std::vector<std::pair<std::size_t, std::size_t>>& stored);
 
 inline const ArchiveForm kZip{"zip", "", ""};
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/signatures.h"
+#include "inside/container_scan.h"
 #include "tests/support/temp_dir.h"
 
 namespace inside_testing {
@@ -16,20 +17,37 @@ namespace {
 
 class Recording : public inside::MemberReport {
   public:
-    explicit Recording(const std::function<void()>& onReport) : onReport_(onReport) {}
+    Recording() = default;
+    explicit Recording(const std::function<void()>& onReport) : onReport_(&onReport) {}
 
     void OnMember(const inside::MemberPath& path, const ScanResult& result) override {
         reported.push_back({path, result.found, result.why.reason});
-        if (onReport_) {
-            onReport_();
+        if (onReport_ != nullptr && *onReport_) {
+            (*onReport_)();
         }
     }
 
+    void OnProgress(std::uint64_t read, std::uint64_t size) override {
+        progress.push_back({read, size});
+    }
+
     std::vector<Reported> reported;
+    std::vector<Told> progress;
 
   private:
-    const std::function<void()>& onReport_;
+    const std::function<void()>* onReport_ = nullptr;
 };
+
+// Reads `archive`, written to a file named `name`, into `recording`.
+void Read(const Bytes& archive, const inside::ArchiveOptions& options, const std::string& name,
+          Recording& recording) {
+    const testing_support::TempDir dir;
+    const auto file = dir.Write(name, archive);
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    inside::ScanContainer(fd, name, options, recording);
+    close(fd);
+}
 
 }  // namespace
 
@@ -57,14 +75,15 @@ Bytes Program(std::size_t size, int virus, std::size_t at) {
 
 std::vector<Reported> ScanBytes(const Bytes& archive, const inside::ArchiveOptions& options,
                                 const std::string& name, const std::function<void()>& onReport) {
-    const testing_support::TempDir dir;
-    const auto file = dir.Write(name, archive);
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(fd, 0);
     Recording recording(onReport);
-    inside::ScanArchive(fd, name, options, recording);
-    close(fd);
+    Read(archive, options, name, recording);
     return recording.reported;
+}
+
+std::vector<Told> ProgressOf(const Bytes& archive, const std::string& name) {
+    Recording recording;
+    Read(archive, {}, name, recording);
+    return recording.progress;
 }
 
 }  // namespace inside_testing

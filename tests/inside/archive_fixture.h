@@ -31,10 +31,21 @@ inline Reported Unchecked(inside::MemberPath path, NotCheckedReason reason) {
 // given (0..5).
 Bytes Program(std::size_t size, int virus = -1, std::size_t at = 0);
 
-// Reads `archive`, written to a file named `name`, and gives everything it reported, in order.
+// Reads `archive` (or a disk image), written to a file named `name`, as the walk reads a
+// container of that name, and gives everything it reported, in order.
 // `onReport` runs after each report (a test's Stop, say).
 std::vector<Reported> ScanBytes(const Bytes& archive, const inside::ArchiveOptions& options = {},
                                 const std::string& name = "TEST.ZIP",
                                 const std::function<void()>& onReport = {});
+
+// What the reading told of its progress through the file: bytes read, of the file's size.
+struct Told {
+    std::uint64_t read;
+    std::uint64_t size;
+
+    bool operator==(const Told&) const = default;
+};
+
+std::vector<Told> ProgressOf(const Bytes& archive, const std::string& name);
 
 }  // namespace inside_testing

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/matcher.h"
+#include "inside/container_scan.h"
 #include "tests/inside/archive_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -75,10 +77,36 @@ TEST(UnreadableArchiveTest, AFailedReadOfTheFileGivesTheSystemsReason) {
             results.push_back(result);
         }
     } recording;
-    inside::ScanArchive(folder, "DIR.ZIP", {}, recording);
+    inside::ScanContainer(folder, "DIR.ZIP", {}, recording);
     close(folder);
     ASSERT_EQ(recording.results.size(), 1u);
     EXPECT_EQ(recording.results[0].why, (NotChecked{NotCheckedReason::Other, EISDIR}));
+}
+
+// A stored member whose bytes no longer match their checksum, which shows only at its end: like
+// a file that cannot be read to its end, it is infected by the signature in the bytes read
+// before, whatever blocks it is read in; with its signature damaged, it was not checked.
+TEST(UnreadableArchiveTest, ASignatureBeforeTheDamageIsFound) {
+    const Bytes program = Program(6000, 2, 100);
+    const Bytes zip = BuildArchive({"zip", "", "zip:compression=store"}, {{"GAME.COM", program}});
+    const auto stored = std::search(zip.begin(), zip.end(), program.begin(), program.end());
+    ASSERT_NE(stored, zip.end());
+    struct Case {
+        std::size_t damagedAt;
+        Reported expected;
+    };
+    for (const Case& c : {Case{5000, {{"GAME.COM"}, 2, NotCheckedReason::None}},
+                          Case{105, Unchecked({"GAME.COM"}, NotCheckedReason::Damaged)}}) {
+        Bytes damaged = zip;
+        damaged[static_cast<std::size_t>(stored - zip.begin()) + c.damagedAt] ^= 0xFF;
+        for (const std::size_t blockSize :
+             {std::size_t{7}, std::size_t{4096}, engine::kScanBlockSize}) {
+            inside::ArchiveOptions options;
+            options.blockSize = blockSize;
+            EXPECT_EQ(ScanBytes(damaged, options), std::vector<Reported>{c.expected})
+                << "damaged at " << c.damagedAt << ", blocks of " << blockSize;
+        }
+    }
 }
 
 TEST(NestedArchiveTest, ReportsMembersAtEveryLevelInArchiveOrder) {
@@ -149,6 +177,21 @@ TEST_P(BlockEdgeTest, GivesTheFilesAnswerInAnyBlocks) {
 INSTANTIATE_TEST_SUITE_P(BlockSizes, BlockEdgeTest,
                          testing::Values(1, 2, 3, 7, 29, 30, 31, 4096, engine::kScanBlockSize));
 
+// A sparse member reads as a file does, its holes as zeros: here the one zero byte of a
+// signature is a hole.
+TEST(SparseMemberTest, ReadsItsHolesAsZeros) {
+    const Bytes program = Program(4000, 1, 1000);
+    ASSERT_EQ(program[1010], 0);
+    const Bytes tar = BuildSparseTar("SPARSE.COM", program, {{0, 1010}, {1011, 2989}});
+    for (const std::size_t blockSize : {std::size_t{7}, engine::kScanBlockSize}) {
+        inside::ArchiveOptions options;
+        options.blockSize = blockSize;
+        EXPECT_EQ(ScanBytes(tar, options, "SPARSE.TAR"),
+                  (std::vector<Reported>{{{"SPARSE.COM"}, 1, NotCheckedReason::None}}))
+            << blockSize;
+    }
+}
+
 // Old archives store names in a DOS code page: "ИГРА.COM" in CP866 is not UTF-8.
 TEST(MemberNameTest, IsKeptAsTheStoredBytes) {
     const std::string cp866 = "\x88\x83\x90\x80/\x88\x83\x90\x80.COM";
@@ -168,6 +211,30 @@ TEST(EncryptedMemberTest, IsReportedAsEncrypted) {
                                   Unchecked({"GAME.COM"}, NotCheckedReason::Encrypted),
                                   Unchecked({"IN.ZIP"}, NotCheckedReason::Encrypted),
                               }));
+}
+
+// The progress through a large archive grows as its members are read: a 7-Zip archive, whose
+// list of members is read at its end first, tells nothing of that.
+TEST_P(FormatTest, TellsItsProgressThroughTheFileAsItGrows) {
+    constexpr std::size_t kBig = 3 << 20;
+    Bytes big(kBig);  // bytes that no compression shrinks
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : big) {
+        state = state * 1103515245 + 12345;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    ASSERT_EQ(engine::MatchBytes(big), SCAN_CLEAN);
+    const Bytes archive = BuildArchive(GetParam(), {{"BIG.EXE", big}, {"GAME.COM", Program(90)}});
+    const std::vector<Told> told = ProgressOf(archive, "BIG.BIN");
+    ASSERT_GE(told.size(), 4u);
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].size, archive.size());
+        EXPECT_LE(told[i].read, archive.size());
+        if (i > 0) {
+            EXPECT_GT(told[i].read, told[i - 1].read);
+        }
+    }
+    EXPECT_GE(told.back().read, kBig);
 }
 
 }  // namespace

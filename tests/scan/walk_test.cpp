@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -521,6 +522,59 @@ TEST_F(WalkTest, ArchiveMembersAreRowsAtTheArchivesPlace) {
     scan.archives = false;
     EXPECT_EQ(Count(Path("a")), 0u);
     EXPECT_TRUE(ScanRows(Path("a")).empty());
+}
+
+// A program or an archive met when the process has no descriptor left is opened once the walk
+// has given back the handle of a folder between the chosen one and its own.
+TEST_F(WalkTest, CandidateIsOpenedAfterTheWalkFreesAFolderWhenDescriptorsRunOut) {
+    const std::string infection = Infection(0);
+    tree.Write("a/b/c/GAME.COM", infection);
+    tree.Write("c/d/e/GAMES.ZIP", testing_support::WithStoredZip(
+                                      {}, {{"GAME.COM", {infection.begin(), infection.end()}}}));
+    for (const auto& [folder, row] : {std::pair{"a", "a/b/c/GAME.COM"}, {"c", "c/d/e/GAMES.ZIP"}}) {
+        SCOPED_TRACE(row);
+        int opens = 0;
+        platform::SetFileFaultForTesting([&](platform::FileOp op) {
+            return op == platform::FileOp::OpenRead && ++opens == 1 ? EMFILE : 0;
+        });
+        EXPECT_EQ(ScanRows(Path(folder)),
+                  std::vector<std::string>{"0 " + Path(row) + " " + g_virusNames[0]});
+        EXPECT_EQ(opens, 2);
+    }
+}
+
+// A large archive moves the bar within its own step as it is read, in order with its rows,
+// so that a window does not stand still over it.
+TEST_F(WalkTest, LargeArchiveMovesTheProgressWithinItsStep) {
+    const std::string infection = Infection(0);
+    std::vector<std::uint8_t> game((3 << 20) + infection.size(), 'x');
+    std::copy(infection.begin(), infection.end(), game.end() - std::ssize(infection));
+    tree.Write("z/GAMES.ZIP", testing_support::WithStoredZip({}, {{"GAME.COM", game}}));
+    // Read in place by the walking thread, as every archive is on one processor; helper threads
+    // read archives of up to 64 MiB whole, and a bar would not stand still long over one.
+    scan.scanThreads = 1;
+    scan.files = 0;
+    scan.walked = 7;
+    ScanFolder(scan, Path("z"));
+    const std::vector<std::string> calls = window.Calls();
+    const auto row = std::find(calls.begin(), calls.end(),
+                               "row 0 " + Path("z/GAMES.ZIP") + "//GAME.COM " + g_virusNames[0]);
+    ASSERT_NE(row, calls.end());
+    std::vector<int> parts;
+    for (auto call = calls.begin(); call != row; ++call) {
+        int part = 0;
+        if (std::sscanf(call->c_str(), "part 7 %d", &part) == 1) {
+            parts.push_back(part);
+        }
+    }
+    ASSERT_GE(parts.size(), 20u);  // a 3 MiB file is read in blocks of 64 KiB
+    EXPECT_TRUE(std::is_sorted(parts.begin(), parts.end(), std::less_equal<>()))
+        << testing::PrintToString(parts);
+    EXPECT_GT(parts.front(), 0);
+    EXPECT_LT(parts.back(), static_cast<int>(kFileProgressParts));
+    EXPECT_EQ(std::count_if(row, calls.end(),
+                            [](const std::string& call) { return call.starts_with("part"); }),
+              0);
 }
 
 TEST_F(WalkTest, MissingFolderContributesNothing) {

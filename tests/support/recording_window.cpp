@@ -34,6 +34,10 @@ void RecordingWindow::SetProgressPos(std::uint32_t pos) {
     Record("pos " + std::to_string(pos));
 }
 
+void RecordingWindow::AddFileProgress(std::uint32_t pos, std::uint32_t part) {
+    Record("part " + std::to_string(pos) + " " + std::to_string(part));
+}
+
 void RecordingWindow::DeleteAllItems() {
     Locked([&] { rows_.clear(); });
     Record("clear");

@@ -23,6 +23,8 @@ class RecordingWindow : public ScanReport, public WindowRequests {
     void SetProgressRange(std::uint32_t upper) override;
     void SetProgressPos(std::uint32_t pos) override;
     void AddFileResult(const FileUpdate& update) override;
+    // Recorded as "part <pos> <part>".
+    void AddFileProgress(std::uint32_t pos, std::uint32_t part) override;
     void AddFolderResult(const RowRef& row) override;
     // A changed status is recorded as "status", and a notice that goes with it as "notice".
     void SetItemStatus(const RowRef& row, CureOutcome outcome, std::string_view notice) override;

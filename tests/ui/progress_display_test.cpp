@@ -3,9 +3,12 @@
 #include <QProgressBar>
 #include <climits>
 
+#include "scan/scan_report.h"
 #include "ui/progress_display.h"
 
 namespace {
+
+constexpr int kStep = ProgressDisplay::kStepsPerFile;
 
 TEST(ProgressDisplayTest, FollowsPlatformBarRules) {
     QProgressBar bar;
@@ -19,9 +22,10 @@ TEST(ProgressDisplayTest, FollowsPlatformBarRules) {
 
     progress.SetRange(10);
     progress.SetPos(15);  // past the range: full
-    EXPECT_EQ(bar.value(), 10);
+    EXPECT_EQ(bar.value(), bar.maximum());
+    EXPECT_EQ(bar.maximum(), 10 * kStep);
     progress.SetPos(3);
-    EXPECT_EQ(bar.value(), 3);
+    EXPECT_EQ(bar.value(), 3 * kStep);
 
     progress.SetRange(UINT32_MAX);
     EXPECT_EQ(bar.maximum(), INT_MAX);
@@ -39,7 +43,7 @@ TEST(ProgressDisplayTest, HeldPositionGivesWayToDirectOnes) {
     progress.Hold(41);
     EXPECT_EQ(bar.value(), 0);
     progress.ShowHeld();
-    EXPECT_EQ(bar.value(), 41);
+    EXPECT_EQ(bar.value(), 41 * kStep);
 
     // A position set at once, such as the reset at a scan's end, is not undone by one that
     // was still held.
@@ -51,6 +55,28 @@ TEST(ProgressDisplayTest, HeldPositionGivesWayToDirectOnes) {
     progress.SetRange(200);
     progress.ShowHeld();
     EXPECT_EQ(bar.value(), 0);
+}
+
+// Within a file that takes long to read, the bar moves between that file's position and the
+// next; a range too large for the finer steps has one step a file.
+TEST(ProgressDisplayTest, MovesWithinALongFile) {
+    QProgressBar bar;
+    ProgressDisplay progress(bar);
+    progress.StartScan();
+    progress.SetRange(4);
+    progress.HoldWithin(2, kFileProgressParts / 2);  // the first file can be an archive
+    progress.ShowHeld();
+    EXPECT_EQ(bar.maximum(), 4 * kStep);
+    EXPECT_EQ(bar.value(), 2 * kStep + kStep / 2);
+    progress.Hold(3);
+    progress.ShowHeld();
+    EXPECT_EQ(bar.value(), 3 * kStep);
+
+    progress.SetRange(INT_MAX / 2);
+    progress.HoldWithin(1000, kFileProgressParts - 1);
+    progress.ShowHeld();
+    EXPECT_EQ(bar.maximum(), INT_MAX / 2);
+    EXPECT_EQ(bar.value(), 1000);
 }
 
 // Until the first file, the bar is busy; at the end it says whether the scan finished or was
@@ -68,7 +94,7 @@ TEST(ProgressDisplayTest, BusyUntilTheFirstFileThenSaysHowTheScanEnded) {
     EXPECT_TRUE(busy());
     progress.Hold(0);  // the first file's position
     progress.ShowHeld();
-    EXPECT_EQ(bar.maximum(), 7);
+    EXPECT_EQ(bar.maximum(), 7 * kStep);
     EXPECT_EQ(bar.value(), 0);
     progress.EndScan(true);
     EXPECT_TRUE(bar.isTextVisible());

@@ -18,6 +18,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/about_dlg.h"
+#include "ui/progress_display.h"
 #include "ui/results_view.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST_F(ScanFlowTest, ScanListsEveryCandidateWithItsVerdict) {
     EXPECT_EQ(ControlText(dlg, IDC_DELETED), "0");
     EXPECT_EQ(ControlText(dlg, IDC_CHECK), "Проверить");
     EXPECT_EQ(Progress().value(), 0);
-    EXPECT_EQ(Progress().maximum(), 4);
+    EXPECT_EQ(Progress().maximum(), 4 * ProgressDisplay::kStepsPerFile);
     // The window's scan is g_scan, under the names of the process-wide state.
     EXPECT_EQ(g_szFolder, root);
     EXPECT_EQ(g_wFiles, 4u);
@@ -329,7 +330,7 @@ TEST_F(ScanFlowTest, FirstRowEndsTheSignsOfTheWalk) {
     StartScan(*this, tree.str());
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.Results().rowCount() > 0; }, 10000));
     EXPECT_TRUE(dlg.List().WalkText().isEmpty());
-    EXPECT_EQ(Progress().maximum(), 300);
+    EXPECT_EQ(Progress().maximum(), 300 * ProgressDisplay::kStepsPerFile);
     WaitForScanEnd(dlg);
 }
 
@@ -382,7 +383,7 @@ TEST_F(ScanFlowTest, UnlistableFolderShowsAsARowThatAsksNothing) {
                            {tree.str() + "/locked", "Ошибка доступа, пропущен"}};
     EXPECT_EQ(SortedRows(dlg), expected);
     EXPECT_EQ(ControlText(dlg, IDC_CHECKED), "1");
-    EXPECT_EQ(Progress().maximum(), 1);
+    EXPECT_EQ(Progress().maximum(), 1 * ProgressDisplay::kStepsPerFile);
     const int row = HeldRows(dlg)[0].first == expected[1].first ? 0 : 1;
     testing_support::DoubleClickRow(dlg, row);
     EXPECT_TRUE(prompter.questions.empty());
