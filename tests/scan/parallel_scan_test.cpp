@@ -15,6 +15,7 @@
 #include "engine/signatures.h"
 #include "platform/file_fault.h"
 #include "scan/walk.h"
+#include "tests/support/disk_image.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/stored_zip.h"
 #include "tests/support/temp_dir.h"
@@ -35,12 +36,15 @@ std::vector<std::uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
-// Folders of clean and infected programs, archives of both, files that are no candidates, and
-// candidates that cannot be read (FIFOs, dangling links); some folders one level down, and one
-// file large enough to be matched in parts. More files than are ever in flight at once.
+// Folders of clean and infected programs, archives and floppy images of both, files that are no
+// candidates, and candidates that cannot be read (FIFOs, dangling links); some folders one level
+// down, and one file large enough to be matched in parts. More files than are ever in flight at
+// once.
 class MixedTree {
   public:
     MixedTree() {
+        const testing_support::ImageBytes floppy = testing_support::BuildFat(
+            {{"GAME/GAME.COM", Bytes(Infection(1))}, {"CLEAN.EXE", Bytes("clean")}});
         for (int f = 0; f < 24; ++f) {
             const std::string dir = "d" + std::to_string(f) + (f % 3 == 0 ? "/sub/" : "/");
             for (int i = 0; i < 12; ++i) {
@@ -62,6 +66,9 @@ class MixedTree {
                         break;
                     case 4:
                         tree_.Write(name + ".txt", "text");
+                        break;
+                    case 5:
+                        tree_.Write(name + ".img", floppy);
                         break;
                     default:
                         tree_.Write(name + ".exe", "clean " + name);
