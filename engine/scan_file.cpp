@@ -140,6 +140,11 @@ ScanResult ScanSeenFile(int dirFd, const char* name, const SeenFile& seen,
     return ScanOpened(file.fd, file.file, opened, running, helper);
 }
 
+ScanResult MatchOpenedFile(const OpenedForScan& file, const std::atomic<bool>* running,
+                           engine::ScanHelper* helper) {
+    return ScanOpened(file.fd, file.file, nullptr, running, helper);
+}
+
 int ScanFile(const std::string& path) {
     return ScanFileAt(AT_FDCWD, path.c_str(), nullptr).found;
 }

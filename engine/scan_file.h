@@ -42,6 +42,11 @@ struct OpenedForScan {
 // ScanSeenFile does, for a reader of its own (an archive's).
 OpenedForScan OpenSeenFile(int dirFd, const char* name, const SeenFile& seen);
 
+// Matches the file that OpenSeenFile opened (`file.fd` >= 0), as ScanSeenFile does, and closes
+// it. The thread that opened it need not be the one that matches it.
+ScanResult MatchOpenedFile(const OpenedForScan& file, const std::atomic<bool>* running = nullptr,
+                           engine::ScanHelper* helper = nullptr);
+
 // Matches the regular file that the walk saw as the entry `name` of the open folder `dirFd`.
 // Opens nothing but a regular file. The file opened may have another identity than the one
 // seen: one mounted over its entry, one that a layered file system keeps on another device, or

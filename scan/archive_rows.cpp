@@ -35,17 +35,22 @@ class MemberRows : public inside::MemberReport {
 }  // namespace
 
 void ScanArchiveAt(ScanRun& scan, const OpenedForScan& file, ResultRow archive) {
-    if (file.fd < 0) {
-        ReportMember(scan, archive, {}, ScanResult::Failed(file.why));
-    } else {
-        archive.id = file.file.id;
-        archive.origin.stamp = file.file.stamp;
-        inside::ArchiveOptions options;
-        options.limits = scan.archiveLimits;
-        options.running = &scan.scanning;
-        MemberRows rows(scan, archive);
-        inside::ScanContainer(file.fd, archive.path, options, rows);
-        close(file.fd);
-    }
+    archive.id = file.file.id;
+    archive.origin.stamp = file.file.stamp;
+    MemberRows rows(scan, archive);
+    ReadArchive(scan, file, archive.path, rows);
     ++scan.walked;
+}
+
+void ReadArchive(const ScanRun& scan, const OpenedForScan& file, std::string_view name,
+                 inside::MemberReport& members) {
+    if (file.fd < 0) {
+        members.OnMember({}, ScanResult::Failed(file.why));
+        return;
+    }
+    inside::ArchiveOptions options;
+    options.limits = scan.archiveLimits;
+    options.running = &scan.scanning;
+    inside::ScanContainer(file.fd, name, options, members);
+    close(file.fd);
 }

@@ -150,9 +150,8 @@ void FolderStack::ReadAheadAndClose(Level& level) {
 }
 
 void FolderStack::Pop() {
-    const std::size_t top = levels_.size() - 1;
-    if (top >= 2 && top - 1 < lowestOpen_) {
-        const std::size_t parent = top - 1;
+    if (PopOpensParent()) {
+        const std::size_t parent = levels_.size() - 2;
         if (!Reopen(parent)) {
             Level& level = levels_[parent];
             level.nextRest = level.rest.size();

@@ -67,6 +67,8 @@ class FolderStack {
     // Closes the shallowest open folder above the innermost one, to give a descriptor back to a
     // process that ran out of them. False when none is open but the chosen and the innermost.
     bool CloseShallowest() { return CloseShallowest(levels_.size() - 1); }
+    // Whether Pop() opens the folder above the innermost one again, and so needs a descriptor.
+    bool PopOpensParent() const { return levels_.size() >= 3 && levels_.size() - 2 < lowestOpen_; }
     // Leaves the innermost folder. If the folder above had been closed and cannot be opened
     // again, its remaining entries are dropped and it reports a ListingError().
     void Pop();

@@ -41,6 +41,10 @@ struct ScanRun {
     // archive may cost. Set before the scan starts.
     bool archives = true;
     inside::ArchiveLimits archiveLimits;
+    // How many threads match the files of a folder's walk at once, the walking one among them;
+    // 0: one for each processor the scan may run on. Rows come in walk order whatever the
+    // number. Set before the scan starts.
+    unsigned scanThreads = 0;
     // The chosen folder of the window's scan.
     std::string folder;
     // The folder that a cure moves the files it deletes into; none: they are removed for good.

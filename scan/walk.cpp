@@ -9,8 +9,8 @@
 
 #include "engine/scan_file.h"
 #include "inside/archive_names.h"
-#include "scan/archive_rows.h"
 #include "scan/folder_stack.h"
+#include "scan/scan_pipeline.h"
 #include "scan/scan_rows.h"
 
 // The candidate test is on the last four characters of the full path. Those are the name's own
@@ -109,6 +109,22 @@ bool IsExcluded(const ScanRun& scan, std::string_view name) {
                        });
 }
 
+// Enters the subfolder `name` of the innermost folder. When the process has run out of
+// descriptors, the pass gives back those it holds, and it is tried again.
+template <typename Pass>
+FolderStack::Enter Enter(FolderStack& folders, std::string_view name, bool throughLink,
+                         Pass& pass) {
+    for (;;) {
+        const FolderStack::Enter entered = folders.Push(name, throughLink);
+        const int error = errno;
+        if (entered != FolderStack::Enter::Unlistable || (error != EMFILE && error != ENFILE) ||
+            !pass.FreeDescriptors()) {
+            errno = error;
+            return entered;
+        }
+    }
+}
+
 // Walks the tree under `folder` depth-first. `pass` is told of every candidate, with what was
 // seen of it, and (in a scanning pass) of every folder that could not be listed.
 template <typename Pass>
@@ -126,6 +142,10 @@ void Walk(const ScanRun& scan, const std::string& folder, Pass& pass) {
             if (const int error = folders.ListingError(); error != 0) {
                 pass.OnUnlistable(folders.Path(), NotChecked::FromErrno(error));
             }
+            // Descriptors may be short: the pass gives back its own before the walk needs one.
+            if (folders.PopOpensParent()) {
+                pass.FreeDescriptors();
+            }
             folders.Pop();
             continue;
         }
@@ -142,7 +162,7 @@ void Walk(const ScanRun& scan, const std::string& folder, Pass& pass) {
             if (IsExcluded(scan, entry.name)) {
                 continue;
             }
-            if (folders.Push(entry.name, found.seen.throughLink) ==
+            if (Enter(folders, entry.name, found.seen.throughLink, pass) ==
                 FolderStack::Enter::Unlistable) {
                 const NotChecked why = NotChecked::FromErrno(errno);
                 pass.OnUnlistable(folders.PathOf(entry.name), why);
@@ -161,65 +181,62 @@ struct CountingPass {
 
     void OnCandidate(FolderStack&, const platform::FolderEntry&, const Found&) { ++scan.files; }
     void OnUnlistable(const std::string&, const NotChecked&) {}
+    bool FreeDescriptors() { return false; }
 };
-
-// Runs `open`, an opening of a candidate of the innermost folder that gives what it opened or
-// why it could not. When the process has run out of descriptors (others than the walk hold
-// them too), the walk gives back the handle of its shallowest open folder and the candidate is
-// opened again, for as long as it has one to give.
-template <typename Open>
-auto OpenedAfterFreeingFolder(FolderStack& folders, const Open& open) {
-    for (;;) {
-        auto result = open();
-        if (result.why.reason != NotCheckedReason::TooManyOpenFiles || !folders.CloseShallowest()) {
-            return result;
-        }
-    }
-}
 
 struct ScanningPass {
     ScanRun& scan;
+    ScanPipeline& pipeline;
 
+    // A program or an archive: opened here, in walk order, and queued.
     void OnCandidate(FolderStack& folders, const platform::FolderEntry& entry, const Found& found) {
-        if (!IsCandidate(entry.name)) {
-            OnArchive(folders, entry, found);
-            return;
-        }
-        platform::OpenedFile opened;
-        ScanResult result = ScanResult::Failed(found.whyOther);
-        if (found.kind == Kind::File) {
-            const std::string name(entry.name);
-            result = OpenedAfterFreeingFolder(folders, [&] {
-                return ScanSeenFile(folders.Fd(), name.c_str(), found.seen, &opened, &scan.scanning,
-                                    &scan.helper);
-            });
-            // A read cut short by Stop is no finding about the file: it is not listed.
-            if (result.Unchecked() && !scan.scanning.load()) {
-                return;
-            }
-        }
-        const FileOrigin origin{opened.stamp, folders.Id(),
-                                static_cast<std::uint32_t>(folders.RootLength())};
-        ReportFile(scan, folders.PathOf(entry.name), result, opened.id, origin);
-    }
-
-    void OnArchive(FolderStack& folders, const platform::FolderEntry& entry, const Found& found) {
-        ResultRow archive;
-        archive.path = folders.PathOf(entry.name);
-        archive.origin = {{}, folders.Id(), static_cast<std::uint32_t>(folders.RootLength())};
         const std::string name(entry.name);
-        const OpenedForScan file =
-            found.kind == Kind::File
-                ? OpenedAfterFreeingFolder(
-                      folders, [&] { return OpenSeenFile(folders.Fd(), name.c_str(), found.seen); })
-                : OpenedForScan{-1, {}, found.whyOther};
-        ScanArchiveAt(scan, file, std::move(archive));
+        OpenedForScan file{-1, {}, found.whyOther};
+        if (found.kind == Kind::File) {
+            file = Opened(folders, name.c_str(), found.seen);
+        }
+        const FileOrigin origin{{}, folders.Id(), static_cast<std::uint32_t>(folders.RootLength())};
+        if (IsCandidate(name)) {
+            pipeline.Add(folders.PathOf(name), file, origin);
+        } else {
+            pipeline.AddArchive(folders.PathOf(name), name, file, origin);
+        }
     }
 
     void OnUnlistable(const std::string& path, const NotChecked& why) {
-        if (scan.scanning.load()) {
+        if (ReportedAllBefore()) {
             ReportUnlistableFolder(scan, path, why);
         }
+    }
+
+    // Gives back the descriptors of the files in flight: false when it holds none.
+    bool FreeDescriptors() {
+        if (!pipeline.Busy()) {
+            return false;
+        }
+        pipeline.Finish();
+        return true;
+    }
+
+    // Opens the candidate `name` of the innermost folder. When the process has run out of
+    // descriptors (others than the walk hold them too), the files in flight are finished first,
+    // and then the walk gives back the handle of its shallowest open folder, and the candidate is
+    // opened again, for as long as either frees one.
+    OpenedForScan Opened(FolderStack& folders, const char* name, const SeenFile& seen) {
+        for (;;) {
+            OpenedForScan file = OpenSeenFile(folders.Fd(), name, seen);
+            if (file.fd >= 0 || file.why.reason != NotCheckedReason::TooManyOpenFiles ||
+                (!FreeDescriptors() && !folders.CloseShallowest())) {
+                return file;
+            }
+        }
+    }
+
+    // Reports the files in flight; false when the scan has stopped meanwhile, and nothing more is
+    // reported.
+    bool ReportedAllBefore() {
+        pipeline.Finish();
+        return scan.scanning.load();
     }
 };
 
@@ -231,6 +248,8 @@ void CountFiles(ScanRun& scan, std::string folder) {
 }
 
 void ScanFolder(ScanRun& scan, std::string folder) {
-    ScanningPass pass{scan};
+    ScanPipeline pipeline(scan);
+    ScanningPass pass{scan, pipeline};
     Walk(scan, folder, pass);
+    pipeline.Finish();
 }

@@ -550,6 +550,9 @@ TEST_F(WalkTest, LargeArchiveMovesTheProgressWithinItsStep) {
     std::vector<std::uint8_t> game((3 << 20) + infection.size(), 'x');
     std::copy(infection.begin(), infection.end(), game.end() - std::ssize(infection));
     tree.Write("z/GAMES.ZIP", testing_support::WithStoredZip({}, {{"GAME.COM", game}}));
+    // Read in place by the walking thread, as every archive is on one processor; helper threads
+    // read archives of up to 64 MiB whole, and a bar would not stand still long over one.
+    scan.scanThreads = 1;
     scan.files = 0;
     scan.walked = 7;
     ScanFolder(scan, Path("z"));
@@ -594,6 +597,9 @@ TEST_F(WalkTest, UnlistableSubfolderGetsAFolderRowAndTheWalkGoesOn) {
         scan.files = 0;
         scan.uncountedRows = 0;
         scan.walked = 0;
+        // With files in flight, a folder short of a descriptor is tried again once they have
+        // given theirs back: only a lone walk has nothing to give.
+        scan.scanThreads = error == EMFILE ? 1 : 0;
         int opens = 0;
         // The first open is the chosen folder's, the second the subfolder's.
         platform::SetFileFaultForTesting([&](platform::FileOp op) {
@@ -993,6 +999,8 @@ TEST_F(WalkTest, FileReplacedByARenameAfterTheListingIsScanned) {
     tree.Write("other.bin", Infection(1));
     struct stat replacement {};
     ASSERT_EQ(stat((tree.path() / "other.bin").c_str(), &replacement), 0);
+    // One thread, so that the first row comes before the second file is opened.
+    scan.scanThreads = 1;
     window.OnCall([&](const std::string& call) {
         if (call.rfind("row 0 ", 0) == 0) {
             fs::rename(tree.path() / "other.bin", tree.path() / names[1]);
