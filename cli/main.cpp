@@ -94,14 +94,18 @@ LineChoice LinesFor(const CliOptions& options, const Console& console) {
 }
 
 // Scans the paths of the list as they arrive, until its end or a stop. Before the list is
-// waited for, the rows so far are written out: whoever feeds it may be waiting for them.
-// Empty, or why the list could not be taken to its end.
-std::string ScanListedPaths(ScanRun& scan, PathList& list, const CliOptions& options,
-                            Console& console) {
+// waited for, the rows of the paths so far are written out: whoever feeds it may be waiting for
+// them. Empty, or why the list could not be taken to its end.
+std::string ScanListedPaths(ScanRun& scan, TargetScan& targets, PathList& list,
+                            const CliOptions& options, Console& console) {
     bool stdinNamed = std::count(options.paths.begin(), options.paths.end(), kStdinPath) > 0;
     std::string path;
+    const auto beforeWait = [&targets, &console] {
+        targets.Finish();
+        console.Flush();
+    };
     while (scan.scanning.load()) {
-        switch (list.Next(path, StopWakeFd(), [&console] { console.Flush(); })) {
+        switch (list.Next(path, StopWakeFd(), beforeWait)) {
             case PathList::Got::Path:
                 break;
             case PathList::Got::End:
@@ -116,7 +120,7 @@ std::string ScanListedPaths(ScanRun& scan, PathList& list, const CliOptions& opt
             }
             stdinNamed = true;
         }
-        ScanPath(scan, path);
+        ScanPath(scan, targets, path);
     }
     return {};
 }
@@ -151,15 +155,17 @@ int Scan(CliOptions options, std::optional<std::string> quarantine) {
     // command line first.
     std::string listError;
     const auto scanPaths = [&] {
+        TargetScan targets(scan);
         for (const std::string& path : options.paths) {
             if (!scan.scanning.load()) {
                 return;
             }
-            ScanPath(scan, path);
+            ScanPath(scan, targets, path);
         }
         if (!options.filesFrom.empty()) {
-            listError = ScanListedPaths(scan, list, options, console);
+            listError = ScanListedPaths(scan, targets, list, options, console);
         }
+        targets.Finish();
     };
     if (options.cure) {
         // A reader that went away is a failed write like any other, which stops the cures

@@ -9,7 +9,6 @@
 #include "engine/matcher.h"
 #include "engine/scan_file.h"
 #include "scan/scan_rows.h"
-#include "scan/scan_target.h"
 
 namespace {
 
@@ -47,10 +46,13 @@ void ScanStandardInput(ScanRun& scan) {
 
 }  // namespace
 
-void ScanPath(ScanRun& scan, const std::string& path) {
+void ScanPath(ScanRun& scan, TargetScan& targets, const std::string& path) {
     if (path != kStdinPath) {
-        ScanTarget(scan, path);
-    } else if (scan.scanning.load()) {
+        targets.Scan(path);
+        return;
+    }
+    targets.Finish();
+    if (scan.scanning.load()) {
         ScanStandardInput(scan);
     }
 }

@@ -135,6 +135,15 @@ bool FolderStack::CloseShallowest(std::size_t below) {
     return true;
 }
 
+int FolderStack::HandleOf(const platform::FileId& id) const {
+    for (std::size_t i = levels_.size(); i-- > 0;) {
+        if (levels_[i].id == id) {
+            return levels_[i].find.FolderFd();
+        }
+    }
+    return -1;
+}
+
 void FolderStack::ReadAheadAndClose(Level& level) {
     if (!level.readAhead) {
         platform::FolderEntry entry;

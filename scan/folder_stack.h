@@ -73,6 +73,8 @@ class FolderStack {
     // again, its remaining entries are dropped and it reports a ListingError().
     void Pop();
 
+    // The handle of the folder `id` on the walk path while the walk holds it open, or -1.
+    int HandleOf(const platform::FileId& id) const;
     // The innermost folder's handle and identity.
     int Fd() const { return levels_.back().find.FolderFd(); }
     platform::FileId Id() const { return levels_.back().id; }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <system_error>
 #include <utility>
 
@@ -18,7 +19,7 @@ unsigned ThreadsOf(const ScanRun& scan) {
     return scan.scanThreads != 0 ? scan.scanThreads : platform::UsableProcessorCount();
 }
 
-// Each file in flight holds a descriptor: an eighth of the limit leaves the walk's folders and
+// Each file in flight may hold a descriptor: an eighth of the limit leaves the walk's folders and
 // the rest of the process theirs.
 std::size_t WindowFor(std::size_t helpers) {
     if (helpers == 0) {
@@ -34,7 +35,7 @@ std::size_t WindowFor(std::size_t helpers) {
 
 }  // namespace
 
-ScanPipeline::ScanPipeline(ScanRun& scan) : scan_(scan) {
+ScanPipeline::ScanPipeline(ScanRun& scan, WalkHandles walk) : scan_(scan), walk_(std::move(walk)) {
     const unsigned threads = ThreadsOf(scan);
     try {
         for (unsigned i = 1; i < threads; ++i) {
@@ -50,20 +51,43 @@ ScanPipeline::ScanPipeline(ScanRun& scan) : scan_(scan) {
 ScanPipeline::~ScanPipeline() {
     helpers_.clear();
     for (const Item& item : items_) {
-        if (!item.done && item.file.fd >= 0) {
+        if (item.file.fd >= 0) {
             close(item.file.fd);
         }
     }
 }
 
+void ScanPipeline::AddSeen(std::string path, std::shared_ptr<const platform::UniqueFd> folder,
+                           std::string name, const SeenFile& seen, const FileOrigin& origin,
+                           bool archive) {
+    Item item;
+    item.path = std::move(path);
+    item.origin = origin;
+    item.archive = archive;
+    item.name = std::move(name);
+    item.folder = std::move(folder);
+    item.seen = seen;
+    Queue(std::move(item));
+}
+
 void ScanPipeline::Add(std::string path, const OpenedForScan& file, const FileOrigin& origin) {
-    Queue(std::move(path), file, origin, {});
+    Item item;
+    item.path = std::move(path);
+    item.file = file;
+    item.origin = origin;
+    Queue(std::move(item));
 }
 
 void ScanPipeline::AddArchive(std::string path, std::string name, const OpenedForScan& file,
                               const FileOrigin& origin) {
     if (!helpers_.empty() && file.file.stamp.size <= kQueuedArchiveSize) {
-        Queue(std::move(path), file, origin, std::move(name));
+        Item item;
+        item.path = std::move(path);
+        item.file = file;
+        item.origin = origin;
+        item.archive = true;
+        item.name = std::move(name);
+        Queue(std::move(item));
         return;
     }
     Finish();
@@ -77,18 +101,18 @@ void ScanPipeline::AddArchive(std::string path, std::string name, const OpenedFo
     }
 }
 
-void ScanPipeline::Queue(std::string path, const OpenedForScan& file, const FileOrigin& origin,
-                         std::string archiveName) {
-    Item item{std::move(path), file, origin, std::move(archiveName), {}, {}, false};
-    item.origin.stamp = file.file.stamp;
+void ScanPipeline::Queue(Item item) {
     // What could not be opened is known at once. A file large enough to be matched in parts is
     // matched here at once, by this thread and the scan's chunk helper, as it is without
     // helpers: a helper alone would take it in one part.
-    if (item.file.fd < 0 ||
-        (!helpers_.empty() && item.archiveName.empty() &&
-         static_cast<std::uint64_t>(item.file.file.stamp.size) > engine::kChunkSize)) {
-        Match(item, &scan_.helper);
-        item.done = true;
+    if (item.folder == nullptr) {
+        item.origin.stamp = item.file.file.stamp;
+        if (item.file.fd < 0 ||
+            (!helpers_.empty() && !item.archive &&
+             static_cast<std::uint64_t>(item.file.file.stamp.size) > engine::kChunkSize)) {
+            Match(item, &scan_.helper);
+            item.done = true;
+        }
     }
     bool wake = false;
     {
@@ -100,14 +124,7 @@ void ScanPipeline::Queue(std::string path, const OpenedForScan& file, const File
     if (wake) {
         queued_.notify_one();
     }
-    ReportReady();
-    for (;;) {
-        {
-            std::lock_guard lock(mutex_);
-            if (items_.size() < window_) {
-                return;
-            }
-        }
+    while (ReportReady() >= window_) {
         Advance();
     }
 }
@@ -118,28 +135,33 @@ bool ScanPipeline::Busy() {
 }
 
 void ScanPipeline::Finish() {
-    while (Busy()) {
+    while (ReportReady() > 0) {
         Advance();
     }
 }
 
 void ScanPipeline::Serve(const std::stop_token& stop) {
+    std::array<Item*, kClaimBatch> claimed{};
     std::unique_lock lock(mutex_);
     for (;;) {
-        Item* item = ClaimNext();
-        if (item == nullptr) {
+        std::size_t count = ClaimBatch(claimed);
+        if (count == 0) {
             ++idleHelpers_;
             const bool woken =
-                queued_.wait(lock, stop, [&] { return (item = ClaimNext()) != nullptr; });
+                queued_.wait(lock, stop, [&] { return (count = ClaimBatch(claimed)) != 0; });
             --idleHelpers_;
             if (!woken) {
                 return;
             }
         }
         lock.unlock();
-        Match(*item, nullptr);
+        for (std::size_t i = 0; i < count; ++i) {
+            Match(*claimed[i], nullptr);
+        }
         lock.lock();
-        item->done = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            claimed[i]->done = true;
+        }
         matched_.notify_one();
     }
 }
@@ -153,6 +175,21 @@ ScanPipeline::Item* ScanPipeline::ClaimNext() {
         }
     }
     return nullptr;
+}
+
+std::size_t ScanPipeline::ClaimBatch(std::array<Item*, kClaimBatch>& claimed) {
+    std::size_t count = 0;
+    while (count < claimed.size()) {
+        Item* item = ClaimNext();
+        if (item == nullptr) {
+            break;
+        }
+        claimed[count++] = item;
+        if (item->archive) {
+            break;  // one archive may take as long as a whole batch of programs
+        }
+    }
+    return count;
 }
 
 // An archive's members as its reading tells them, kept until its rows are reported.
@@ -169,9 +206,18 @@ class ScanPipeline::MemberList : public inside::MemberReport {
 };
 
 void ScanPipeline::Match(Item& item, engine::ScanHelper* helper) {
-    if (!item.archiveName.empty()) {
+    if (item.folder != nullptr) {
+        // After a stop no file is opened; nor is the item reported.
+        if (!scan_.scanning.load() || !Open(item, helper != nullptr)) {
+            return;
+        }
+    }
+    if (item.file.fd >= 0 && LeftToReport(item, helper != nullptr)) {
+        return;
+    }
+    if (item.archive) {
         MemberList list(item.members);
-        ReadArchive(scan_, item.file, item.archiveName, list);
+        ReadArchive(scan_, item.file, item.name, list);
     } else if (item.file.fd < 0) {
         item.result = ScanResult::Failed(item.file.why);
     } else {
@@ -180,52 +226,110 @@ void ScanPipeline::Match(Item& item, engine::ScanHelper* helper) {
     item.file.fd = -1;
 }
 
-void ScanPipeline::Advance() {
-    {
-        std::unique_lock lock(mutex_);
-        if (items_.empty() || items_.front().done) {
-            // Ready to report.
-        } else if (Item* item = ClaimNext(); item != nullptr) {
-            lock.unlock();
-            Match(*item, &scan_.helper);
-            lock.lock();
-            item->done = true;
-        } else {
-            matched_.wait(lock, [this] { return items_.front().done; });
+bool ScanPipeline::Open(Item& item, bool onWalker) {
+    std::shared_ptr<const platform::UniqueFd> folder = std::move(item.folder);
+    int dirFd = folder->get();
+    for (;;) {
+        item.file = OpenSeenFile(dirFd, item.name.c_str(), item.seen);
+        if (item.file.fd >= 0 || item.file.why.reason != NotCheckedReason::TooManyOpenFiles) {
+            break;
+        }
+        if (!onWalker) {
+            item.folder = std::move(folder);
+            return false;
+        }
+        if (folder != nullptr && walk_.handleOf) {
+            if (const int walkFd = walk_.handleOf(item.origin.folder); walkFd >= 0) {
+                folder.reset();
+                dirFd = walkFd;
+                continue;
+            }
+        }
+        if (!walk_.free || !walk_.free()) {
+            break;
+        }
+        // The folder closed may be this file's.
+        if (folder == nullptr && (dirFd = walk_.handleOf(item.origin.folder)) < 0) {
+            break;
         }
     }
-    ReportReady();
+    item.origin.stamp = item.file.file.stamp;
+    return true;
 }
 
-void ScanPipeline::ReportReady() {
-    for (;;) {
-        std::unique_lock lock(mutex_);
-        if (items_.empty() || !items_.front().done) {
-            return;
-        }
-        Item item = std::move(items_.front());
-        items_.pop_front();
-        ++firstSeq_;
+bool ScanPipeline::LeftToReport(const Item& item, bool onWalker) {
+    const auto size = static_cast<std::uint64_t>(item.file.file.stamp.size);
+    return item.archive ? size > static_cast<std::uint64_t>(kQueuedArchiveSize)
+                        : !onWalker && size > engine::kChunkSize;
+}
+
+void ScanPipeline::Advance() {
+    std::unique_lock lock(mutex_);
+    if (items_.empty() || items_.front().done) {
+        return;  // ready to report
+    }
+    if (Item* item = ClaimNext(); item != nullptr) {
         lock.unlock();
-        Report(item);
+        Match(*item, &scan_.helper);
+        lock.lock();
+        item->done = true;
+    } else {
+        matched_.wait(lock, [this] { return items_.front().done; });
+    }
+}
+
+std::size_t ScanPipeline::ReportReady() {
+    for (;;) {
+        std::size_t left = 0;
+        {
+            std::lock_guard lock(mutex_);
+            while (!items_.empty() && items_.front().done) {
+                ready_.push_back(std::move(items_.front()));
+                items_.pop_front();
+                ++firstSeq_;
+            }
+            left = items_.size();
+        }
+        if (ready_.empty()) {
+            return left;
+        }
+        for (Item& item : ready_) {
+            Report(item);
+        }
+        ready_.clear();
     }
 }
 
 void ScanPipeline::Report(Item& item) {
+    // What a helper left to this thread: an open that ran out of descriptors, a large file to
+    // match in parts.
+    if (scan_.scanning.load() && (item.folder != nullptr || (item.file.fd >= 0 && !item.archive))) {
+        Match(item, &scan_.helper);
+    }
     // After a stop nothing more is reported, however far the helpers got: the rows stay a
     // prefix of the walk's, and a read cut short by the stop, no finding about its file, is
     // never among them.
     if (!scan_.scanning.load()) {
+        if (item.file.fd >= 0) {
+            close(item.file.fd);
+            item.file.fd = -1;
+        }
         return;
     }
-    if (item.archiveName.empty()) {
+    if (!item.archive) {
         ReportFile(scan_, std::move(item.path), item.result, item.file.file.id, item.origin);
         return;
     }
     ResultRow archive;
     archive.path = std::move(item.path);
-    archive.id = item.file.file.id;
     archive.origin = item.origin;
+    if (item.file.fd >= 0) {
+        // A large archive is read here, so that its rows are reported as they are found.
+        ScanArchiveAt(scan_, item.file, std::move(archive));
+        item.file.fd = -1;
+        return;
+    }
+    archive.id = item.file.file.id;
     // A stop ends the rows of an archive too, as it ends its reading.
     for (Member& member : item.members) {
         if (!scan_.scanning.load()) {

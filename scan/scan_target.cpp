@@ -77,25 +77,55 @@ void ScanNamedFile(ScanRun& scan, const std::string& path, const platform::FileI
 
 }  // namespace
 
-void ScanTarget(ScanRun& scan, const std::string& path) {
-    if (!scan.scanning.load()) {
+TargetScan::TargetScan(ScanRun& scan) : scan_(scan), pipeline_(scan) {}
+
+void TargetScan::Scan(const std::string& path) {
+    if (!scan_.scanning.load()) {
         return;
     }
     struct stat info {};
     const Target target = KindOf(path, info);
+    if (target.kind == TargetKind::File) {
+        ScanFile(path, platform::FileIdOf(info));
+        return;
+    }
+    pipeline_.Finish();
     switch (target.kind) {
         case TargetKind::Folder:
-            ScanFolder(scan, path);
+            ScanFolder(scan_, path);
             break;
         case TargetKind::UnlistableFolder:
-            ReportUnlistableFolder(scan, path, target.why);
+            ReportUnlistableFolder(scan_, path, target.why);
             break;
         case TargetKind::File:
-            ScanNamedFile(scan, path, platform::FileIdOf(info));
-            break;
         case TargetKind::Other:
             // Missing, or a device, FIFO or socket: never opened.
-            ReportFile(scan, path, ScanResult::Failed(target.why), {}, {});
+            ReportFile(scan_, path, ScanResult::Failed(target.why), {}, {});
             break;
     }
+}
+
+void TargetScan::ScanFile(const std::string& path, const platform::FileId& id) {
+    if (!pipeline_.OpensInHelpers()) {
+        ScanNamedFile(scan_, path, id);
+        return;
+    }
+    const platform::PathParts parts = platform::SplitPath(path);
+    platform::UniqueFd folder = platform::OpenFolder(parts.folder);
+    const auto folderStatus = folder ? platform::StatusOf(folder.get()) : std::nullopt;
+    if (!folderStatus) {
+        pipeline_.Add(path, {-1, {}, NotChecked::FromErrno(errno)}, {});
+        return;
+    }
+    const FileOrigin origin{
+        {}, folderStatus->id, static_cast<std::uint32_t>(path.size() - parts.name.size())};
+    pipeline_.AddSeen(path, std::make_shared<const platform::UniqueFd>(std::move(folder)),
+                      parts.name, {id, true}, origin,
+                      scan_.archives && inside::IsContainerName(parts.name));
+}
+
+void ScanTarget(ScanRun& scan, const std::string& path) {
+    TargetScan targets(scan);
+    targets.Scan(path);
+    targets.Finish();
 }

@@ -1,10 +1,12 @@
 #include "scan/walk.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string_view>
 
 #include "engine/scan_file.h"
@@ -128,8 +130,7 @@ FolderStack::Enter Enter(FolderStack& folders, std::string_view name, bool throu
 // Walks the tree under `folder` depth-first. `pass` is told of every candidate, with what was
 // seen of it, and (in a scanning pass) of every folder that could not be listed.
 template <typename Pass>
-void Walk(const ScanRun& scan, const std::string& folder, Pass& pass) {
-    FolderStack folders(scan.followLinks, scan.oneFileSystem);
+void Walk(const ScanRun& scan, FolderStack& folders, const std::string& folder, Pass& pass) {
     if (!scan.scanning.load() || !folders.Open(folder)) {
         return;
     }
@@ -188,14 +189,27 @@ struct ScanningPass {
     ScanRun& scan;
     ScanPipeline& pipeline;
 
-    // A program or an archive: opened here, in walk order, and queued.
+    // The innermost folder's handle, for helpers to open its files by after the walk has left
+    // it; one per folder, closed once no queued file needs it.
+    std::shared_ptr<const platform::UniqueFd> shared;
+    platform::FileId sharedId;
+
+    // A program or an archive, queued in walk order: a regular file for a helper to open, or
+    // opened here.
     void OnCandidate(FolderStack& folders, const platform::FolderEntry& entry, const Found& found) {
         const std::string name(entry.name);
+        const FileOrigin origin{{}, folders.Id(), static_cast<std::uint32_t>(folders.RootLength())};
+        if (found.kind == Kind::File && pipeline.OpensInHelpers()) {
+            if (auto folder = SharedFolder(folders); folder != nullptr) {
+                pipeline.AddSeen(folders.PathOf(name), std::move(folder), name, found.seen, origin,
+                                 !IsCandidate(name));
+                return;
+            }
+        }
         OpenedForScan file{-1, {}, found.whyOther};
         if (found.kind == Kind::File) {
             file = Opened(folders, name.c_str(), found.seen);
         }
-        const FileOrigin origin{{}, folders.Id(), static_cast<std::uint32_t>(folders.RootLength())};
         if (IsCandidate(name)) {
             pipeline.Add(folders.PathOf(name), file, origin);
         } else {
@@ -209,10 +223,28 @@ struct ScanningPass {
         }
     }
 
-    // Gives back the descriptors of the files in flight: false when it holds none.
+    // Null when no descriptor is left for it: the file is then opened here, with the walk's
+    // retries.
+    std::shared_ptr<const platform::UniqueFd> SharedFolder(const FolderStack& folders) {
+        if (shared == nullptr || sharedId != folders.Id()) {
+            shared.reset();
+            const int fd = fcntl(folders.Fd(), F_DUPFD_CLOEXEC, 0);
+            if (fd < 0) {
+                return nullptr;
+            }
+            shared = std::make_shared<const platform::UniqueFd>(fd);
+            sharedId = folders.Id();
+        }
+        return shared;
+    }
+
+    // Gives back the descriptors of the files in flight and of their folders: false when it
+    // holds none.
     bool FreeDescriptors() {
+        const bool held = shared != nullptr;
+        shared.reset();
         if (!pipeline.Busy()) {
-            return false;
+            return held;
         }
         pipeline.Finish();
         return true;
@@ -243,13 +275,19 @@ struct ScanningPass {
 }  // namespace
 
 void CountFiles(ScanRun& scan, std::string folder) {
+    FolderStack folders(scan.followLinks, scan.oneFileSystem);
     CountingPass pass{scan};
-    Walk(scan, folder, pass);
+    Walk(scan, folders, folder, pass);
 }
 
 void ScanFolder(ScanRun& scan, std::string folder) {
-    ScanPipeline pipeline(scan);
-    ScanningPass pass{scan, pipeline};
-    Walk(scan, folder, pass);
+    FolderStack folders(scan.followLinks, scan.oneFileSystem);
+    // A file that a helper could not open for want of a descriptor is opened by the walking
+    // thread through the walk's own handle of its folder, or once the walk has closed a folder.
+    ScanPipeline pipeline(scan,
+                          {[&folders](const platform::FileId& id) { return folders.HandleOf(id); },
+                           [&folders] { return !folders.Empty() && folders.CloseShallowest(); }});
+    ScanningPass pass{scan, pipeline, {}, {}};
+    Walk(scan, folders, folder, pass);
     pipeline.Finish();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -106,6 +107,35 @@ TEST_F(CliParallelTest, EveryOutputFormIsTheSameAsOnOneProcessor) {
         const Outcome alone = OnOneProcessor([&] { return RunScanner(args); });
         ASSERT_GT(alone.out.size(), 1000u);
         const Outcome all = RunScanner(args);
+        EXPECT_EQ(all.out, alone.out);
+        EXPECT_EQ(all.err, alone.err);
+        EXPECT_EQ(all.status, alone.status);
+    }
+}
+
+// Files named one by one, on the command line and in a list (the way xargs and find hand them
+// over), among them archives, images, folders, a missing path and what is never opened.
+TEST_F(CliParallelTest, NamedFilesAreTheSameAsOnOneProcessor) {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(tree.path())) {
+        paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.insert(paths.begin() + 40, tree.str() + "/missing.exe");
+    paths.insert(paths.begin() + 100, tree.str() + "/d4");
+    std::string list;
+    for (const std::string& path : paths) {
+        list += path + '\0';
+    }
+    std::vector<std::string> named = {"--json", "--no-summary"};
+    named.insert(named.end(), paths.begin(), paths.end());
+    const std::vector<std::string> listed = {"--reasons", "--files-from=-", "-0", "--no-summary"};
+    for (const auto& [args, around] :
+         {std::pair{named, Surroundings{}}, {listed, WithStdin(list)}}) {
+        SCOPED_TRACE(args.front());
+        const Outcome alone = OnOneProcessor([&] { return RunScanner(args, around); });
+        ASSERT_GT(alone.out.size(), 1000u);
+        const Outcome all = RunScanner(args, around);
         EXPECT_EQ(all.out, alone.out);
         EXPECT_EQ(all.err, alone.err);
         EXPECT_EQ(all.status, alone.status);

@@ -525,9 +525,12 @@ TEST_F(WalkTest, ArchiveMembersAreRowsAtTheArchivesPlace) {
 }
 
 // A program or an archive met when the process has no descriptor left is opened once the walk
-// has given back the handle of a folder between the chosen one and its own.
+// has given back the handle of a folder between the chosen one and its own. On the walking
+// thread, which opens every file with one thread; with helpers, the walk may be over by then
+// (DeepTreeTest runs them short of descriptors).
 TEST_F(WalkTest, CandidateIsOpenedAfterTheWalkFreesAFolderWhenDescriptorsRunOut) {
     const std::string infection = Infection(0);
+    scan.scanThreads = 1;
     tree.Write("a/b/c/GAME.COM", infection);
     tree.Write("c/d/e/GAMES.ZIP", testing_support::WithStoredZip(
                                       {}, {{"GAME.COM", {infection.begin(), infection.end()}}}));
