@@ -15,6 +15,7 @@
 #include "inside/archive_names.h"
 #include "inside/container_read.h"
 #include "inside/fat_short_name.h"
+#include "inside/image_libraries.h"
 #include "inside/vmdk_disk.h"
 
 // Disk images through The Sleuth Kit: the partition table, each file system in it, and every
@@ -36,13 +37,13 @@ constexpr std::string_view kVmdkMagic = "KDMV";
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
 struct ImageCloser {
-    void operator()(TSK_IMG_INFO* image) const { tsk_img_close(image); }
+    void operator()(TSK_IMG_INFO* image) const { ImageLib().tsk_img_close(image); }
 };
 struct VolumesCloser {
-    void operator()(TSK_VS_INFO* volumes) const { tsk_vs_close(volumes); }
+    void operator()(TSK_VS_INFO* volumes) const { ImageLib().tsk_vs_close(volumes); }
 };
 struct FileSystemCloser {
-    void operator()(TSK_FS_INFO* fs) const { tsk_fs_close(fs); }
+    void operator()(TSK_FS_INFO* fs) const { ImageLib().tsk_fs_close(fs); }
 };
 using ImagePtr = std::unique_ptr<TSK_IMG_INFO, ImageCloser>;
 using VolumesPtr = std::unique_ptr<TSK_VS_INFO, VolumesCloser>;
@@ -157,9 +158,9 @@ std::int64_t ImageReader::FileInImage::ReadAt(void* buffer, std::size_t size,
     if (offset >= end) {
         return 0;
     }
-    const ssize_t got =
-        tsk_fs_file_read(file_, static_cast<TSK_OFF_T>(offset), static_cast<char*>(buffer),
-                         std::min<std::uint64_t>(size, end - offset), TSK_FS_FILE_READ_FLAG_NONE);
+    const ssize_t got = ImageLib().tsk_fs_file_read(
+        file_, static_cast<TSK_OFF_T>(offset), static_cast<char*>(buffer),
+        std::min<std::uint64_t>(size, end - offset), TSK_FS_FILE_READ_FLAG_NONE);
     if (got <= 0) {
         errno = reader_.readError_;
         return -1;
@@ -171,13 +172,14 @@ ImagePtr ImageReader::Open(ByteSource& source, ImageFormat format) {
     if (format == ImageFormat::Vhd) {
         // The library opens a file by its name: the descriptor's own.
         const std::string name = "/proc/self/fd/" + std::to_string(source.Fd());
-        return ImagePtr(tsk_img_open_utf8_sing(name.c_str(), TSK_IMG_TYPE_VHD_VHD, 0));
+        return ImagePtr(ImageLib().tsk_img_open_utf8_sing(name.c_str(), TSK_IMG_TYPE_VHD_VHD, 0));
     }
     auto* image = new External{};
     image->source = &source;
     image->reader = this;
-    TSK_IMG_INFO* opened = tsk_img_open_external(image, static_cast<TSK_OFF_T>(source.Size()), 0,
-                                                 &ReadSector, &CloseExternal, &DescribeExternal);
+    TSK_IMG_INFO* opened =
+        ImageLib().tsk_img_open_external(image, static_cast<TSK_OFF_T>(source.Size()), 0,
+                                         &ReadSector, &CloseExternal, &DescribeExternal);
     if (opened == nullptr) {
         delete image;
     }
@@ -245,7 +247,7 @@ void ImageReader::CopyAndRead(ByteSource& source, MemberPath& path) {
 }
 
 void ImageReader::ReadVolumes(TSK_IMG_INFO* image, MemberPath& path) {
-    const VolumesPtr volumes(tsk_vs_open(image, 0, TSK_VS_TYPE_DETECT));
+    const VolumesPtr volumes(ImageLib().tsk_vs_open(image, 0, TSK_VS_TYPE_DETECT));
     if (!volumes) {
         // No partition table: the image holds a file system directly, as a floppy does.
         ReadFileSystem(image, 0, path);
@@ -253,7 +255,7 @@ void ImageReader::ReadVolumes(TSK_IMG_INFO* image, MemberPath& path) {
     }
     std::vector<TSK_OFF_T> starts;
     for (TSK_PNUM_T i = 0; i < volumes->part_count; ++i) {
-        const TSK_VS_PART_INFO* part = tsk_vs_part_get(volumes.get(), i);
+        const TSK_VS_PART_INFO* part = ImageLib().tsk_vs_part_get(volumes.get(), i);
         if (part != nullptr && (part->flags & TSK_VS_PART_FLAG_ALLOC) != 0) {
             starts.push_back(static_cast<TSK_OFF_T>(part->start * volumes->block_size));
         }
@@ -278,7 +280,7 @@ void ImageReader::ReadVolumes(TSK_IMG_INFO* image, MemberPath& path) {
 }
 
 void ImageReader::ReadFileSystem(TSK_IMG_INFO* image, TSK_OFF_T offset, MemberPath& path) {
-    const FileSystemPtr fs(tsk_fs_open_img(image, offset, TSK_FS_TYPE_DETECT));
+    const FileSystemPtr fs(ImageLib().tsk_fs_open_img(image, offset, TSK_FS_TYPE_DETECT));
     if (!fs) {
         Unreadable(path);
         return;
@@ -286,14 +288,15 @@ void ImageReader::ReadFileSystem(TSK_IMG_INFO* image, TSK_OFF_T offset, MemberPa
     Walk walk{*this, fs.get(), path, 0, false, std::nullopt, {}, {fs->root_inum}};
     if ((fs->ftype & (TSK_FS_TYPE_FAT12 | TSK_FS_TYPE_FAT16 | TSK_FS_TYPE_FAT32)) != 0) {
         std::uint8_t boot[512];
-        if (tsk_fs_read(fs.get(), 0, reinterpret_cast<char*>(boot), sizeof boot) ==
+        if (ImageLib().tsk_fs_read(fs.get(), 0, reinterpret_cast<char*>(boot), sizeof boot) ==
             static_cast<ssize_t>(sizeof boot)) {
             walk.fat = FatLayoutOf(boot);
         }
     }
     const auto flags = static_cast<TSK_FS_DIR_WALK_FLAG_ENUM>(
         TSK_FS_DIR_WALK_FLAG_ALLOC | TSK_FS_DIR_WALK_FLAG_RECURSE | TSK_FS_DIR_WALK_FLAG_NOORPHAN);
-    if (tsk_fs_dir_walk(fs.get(), fs->root_inum, flags, &ImageReader::OnEntry, &walk) != 0 &&
+    if (ImageLib().tsk_fs_dir_walk(fs.get(), fs->root_inum, flags, &ImageReader::OnEntry, &walk) !=
+            0 &&
         !walk.ended) {
         Unreadable(path);
     }
@@ -313,9 +316,9 @@ std::string ImageReader::Walk::NameOf(const TSK_FS_FILE* file) const {
                            std::strcmp(name.name, name.shrt_name) == 0;
     std::uint8_t entry[32];
     if (!fat || !shortOnly || std::strchr(name.name, '^') == nullptr ||
-        tsk_fs_read(fs, static_cast<TSK_OFF_T>(DirectoryEntryOffset(*fat, name.meta_addr)),
-                    reinterpret_cast<char*>(entry),
-                    sizeof entry) != static_cast<ssize_t>(sizeof entry)) {
+        ImageLib().tsk_fs_read(
+            fs, static_cast<TSK_OFF_T>(DirectoryEntryOffset(*fat, name.meta_addr)),
+            reinterpret_cast<char*>(entry), sizeof entry) != static_cast<ssize_t>(sizeof entry)) {
         return name.name;
     }
     return ShortName(entry);
@@ -394,9 +397,9 @@ void ImageReader::Match(TSK_FS_FILE* file, const MemberPath& path) {
             static_cast<std::size_t>(std::min<std::uint64_t>(options_.blockSize, size - offset));
         ssize_t got = 0;
         if (want > 0) {
-            got =
-                tsk_fs_file_read(file, static_cast<TSK_OFF_T>(offset),
-                                 reinterpret_cast<char*>(block), want, TSK_FS_FILE_READ_FLAG_NONE);
+            got = ImageLib().tsk_fs_file_read(file, static_cast<TSK_OFF_T>(offset),
+                                              reinterpret_cast<char*>(block), want,
+                                              TSK_FS_FILE_READ_FLAG_NONE);
             if (got <= 0) {
                 Unreadable(path);
                 return;
@@ -428,6 +431,10 @@ void ImageReader::Unreadable(const MemberPath& path) {
 
 void ReadImage(ByteSource& source, MemberPath& path, ScanBudget& budget) {
     const ScanBudget::Level level(budget);
+    if (!LoadImageLibraries()) {
+        budget.Report(path, ScanResult::Failed(NotChecked::FromErrno(ELIBACC)));
+        return;
+    }
     ImageReader(budget).Read(source, path);
 }
 

@@ -1,7 +1,6 @@
 #include "inside/vmdk_disk.h"
 
-#include <libbfio.h>
-#include <libvmdk.h>
+#include "inside/image_libraries.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -89,11 +88,11 @@ libbfio_handle_t* NewBfioHandle(ByteSource& source) {
     auto* io = reinterpret_cast<intptr_t*>(new BfioSource{&source});
     libbfio_handle_t* handle = nullptr;
     libbfio_error_t* error = nullptr;
-    if (libbfio_handle_initialize(&handle, io, &FreeSource, &CloneSource, &OpenSource, &CloseSource,
-                                  &ReadSource, &WriteSource, &SeekSource, &SourceExists,
-                                  &SourceIsOpen, &SourceSize, LIBBFIO_FLAG_IO_HANDLE_MANAGED,
-                                  &error) != 1) {
-        libbfio_error_free(&error);
+    if (ImageLib().libbfio_handle_initialize(&handle, io, &FreeSource, &CloneSource, &OpenSource,
+                                             &CloseSource, &ReadSource, &WriteSource, &SeekSource,
+                                             &SourceExists, &SourceIsOpen, &SourceSize,
+                                             LIBBFIO_FLAG_IO_HANDLE_MANAGED, &error) != 1) {
+        ImageLib().libbfio_error_free(&error);
         FreeSource(&io, nullptr);
         return nullptr;
     }
@@ -111,11 +110,11 @@ struct VmdkDisk::Handles {
 
     ~Handles() {
         if (opened) {
-            libvmdk_handle_close(disk, nullptr);
+            ImageLib().libvmdk_handle_close(disk, nullptr);
         }
-        libvmdk_handle_free(&disk, nullptr);
-        libbfio_pool_free(&extents, nullptr);
-        libbfio_handle_free(&descriptor, nullptr);
+        ImageLib().libvmdk_handle_free(&disk, nullptr);
+        ImageLib().libbfio_pool_free(&extents, nullptr);
+        ImageLib().libbfio_handle_free(&descriptor, nullptr);
     }
 };
 
@@ -134,22 +133,22 @@ std::unique_ptr<VmdkDisk> VmdkDisk::Open(ByteSource& file) {
     // A sparse file holds its descriptor and its one extent itself. The pool allows any number
     // of open handles: this libbfio's list of recently used handles fails with a limit of one.
     const bool ok =
-        libvmdk_handle_initialize(&handles->disk, &error) == 1 &&
+        ImageLib().libvmdk_handle_initialize(&handles->disk, &error) == 1 &&
         (handles->descriptor = NewBfioHandle(file)) != nullptr &&
-        libvmdk_handle_open_file_io_handle(handles->disk, handles->descriptor, LIBVMDK_OPEN_READ,
-                                           &error) == 1 &&
+        ImageLib().libvmdk_handle_open_file_io_handle(handles->disk, handles->descriptor,
+                                                      LIBVMDK_OPEN_READ, &error) == 1 &&
         (handles->opened = true) &&
-        libvmdk_handle_get_number_of_extents(handles->disk, &extents, &error) == 1 &&
-        extents == 1 && libbfio_pool_initialize(&handles->extents, 0, 0, nullptr) == 1 &&
+        ImageLib().libvmdk_handle_get_number_of_extents(handles->disk, &extents, &error) == 1 &&
+        extents == 1 && ImageLib().libbfio_pool_initialize(&handles->extents, 0, 0, nullptr) == 1 &&
         (extent = NewBfioHandle(file)) != nullptr &&
-        libbfio_pool_append_handle(handles->extents, &entry, extent, LIBBFIO_OPEN_READ, nullptr) ==
-            1 &&
+        ImageLib().libbfio_pool_append_handle(handles->extents, &entry, extent, LIBBFIO_OPEN_READ,
+                                              nullptr) == 1 &&
         !(extent = nullptr) &&
-        libvmdk_handle_open_extent_data_files_file_io_pool(handles->disk, handles->extents,
-                                                           &error) == 1 &&
-        libvmdk_handle_get_media_size(handles->disk, &size, &error) == 1;
-    libvmdk_error_free(&error);
-    libbfio_handle_free(&extent, nullptr);
+        ImageLib().libvmdk_handle_open_extent_data_files_file_io_pool(
+            handles->disk, handles->extents, &error) == 1 &&
+        ImageLib().libvmdk_handle_get_media_size(handles->disk, &size, &error) == 1;
+    ImageLib().libvmdk_error_free(&error);
+    ImageLib().libbfio_handle_free(&extent, nullptr);
     if (!ok) {
         return nullptr;
     }
@@ -160,8 +159,8 @@ std::int64_t VmdkDisk::ReadAt(void* buffer, std::size_t size, std::uint64_t offs
     if (offset >= size_) {
         return 0;
     }
-    const ssize_t got = libvmdk_handle_read_buffer_at_offset(handles_->disk, buffer, size,
-                                                             static_cast<off64_t>(offset), nullptr);
+    const ssize_t got = ImageLib().libvmdk_handle_read_buffer_at_offset(
+        handles_->disk, buffer, size, static_cast<off64_t>(offset), nullptr);
     if (got < 0) {
         // A damaged disk rather than a failed system: the file's own errors come through its
         // source, which libvmdk does not pass on.

@@ -41,6 +41,10 @@ echo "-- dependencies"
 [ "$(field "$cli_deb" Version)" = "$version" ] || fail "the two packages' versions differ"
 field "$window_deb" Depends | grep -qF "talmoro-scan (= $version)" ||
     fail "talmoro does not depend on talmoro-scan (= $version)"
+# Loaded when the first disk image is met, not linked: named by hand.
+for loaded in libtsk19 libvmdk1 libbfio1; do
+    field "$cli_deb" Depends | grep -qw "$loaded" || fail "talmoro-scan does not depend on $loaded"
+done
 for recommended in qt6-translations-l10n fonts-liberation2; do
     field "$window_deb" Recommends | grep -qw "$recommended" ||
         fail "talmoro does not recommend $recommended"
