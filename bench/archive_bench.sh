@@ -44,7 +44,7 @@ printf '%-9s %6s %9s %8s %8s %10s %9s %8s %11s %10s\n' condition load "bsdtar s"
     "scan s" "bsdtar cpu" "floor cpu" "scan cpu" "ratio bsdtar" "ratio floor"
 verdict=0
 for condition in "${conditions[@]}"; do
-    start_load "$condition"
+    start_load "$condition" || continue
     {
         read -r bsdtar_s bsdtar_cpu _
         read -r floor_s floor_cpu _

@@ -1,26 +1,39 @@
-# The conditions the benchmarks run in, sourced by scan_bench.sh and ui_bench.sh. Desktop
-# users' machines are rarely idle, so each benchmark runs in every condition named in
-# CONDITIONS (default: all three):
+# The conditions the benchmarks run in, sourced by the benchmark scripts. Desktop users'
+# machines are rarely idle, so each benchmark runs in every condition named in CONDITIONS
+# (default: the first three):
 #   quiet   nothing started beside the benchmark
 #   busy    a busy loop pinned to the second processor
 #   pinned  the benchmark and a busy loop both pinned to the first processor
-# A condition's commands run as "${pin[@]}" COMMAND...; start_load and stop_load bracket it, and
-# paired compares commands in it.
+#   cold    nothing started beside it, and the page cache dropped before every run, so that
+#           every byte comes from the disk (root only; skipped where the machine refuses it).
+#           Only for the scripts that measure through paired (scan_bench.sh, archive_bench.sh).
+# A condition's commands run as "${pin[@]}" COMMAND...; start_load (false for a condition this
+# machine cannot give) and stop_load bracket it, and paired compares commands in it.
 
 conditions=(${CONDITIONS:-quiet busy pinned})
 pin=()
 load_pid=
 
+drop_cache=false
+
 start_load() {  # CONDITION
     pin=()
+    drop_cache=false
     case "$1" in
         quiet) ;;
+        cold)
+            if ! { sync && echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
+                echo "cold: the page cache cannot be dropped here (root only); skipped" >&2
+                return 1
+            fi
+            drop_cache=true
+            ;;
         busy) taskset -c 1 sh -c 'while :; do :; done' & load_pid=$! ;;
         pinned)
             taskset -c 0 sh -c 'while :; do :; done' & load_pid=$!
             pin=(taskset -c 0)
             ;;
-        *) echo "unknown condition $1 (quiet, busy or pinned)" >&2; exit 2 ;;
+        *) echo "unknown condition $1 (quiet, busy, pinned or cold)" >&2; exit 2 ;;
     esac
 }
 
@@ -38,10 +51,18 @@ load_average() {
     cut -d ' ' -f 1 /proc/loadavg
 }
 
+# Before each run: empties the page cache in the cold condition.
+before_run() {
+    if $drop_cache; then
+        sync
+        echo 3 >/proc/sys/vm/drop_caches
+    fi
+}
+
 # COMMAND -- COMMAND [-- COMMAND...]: runs the commands in turn under "${pin[@]}" "$measure"
-# (bench/measure), once to warm the page cache and then $runs times; prints for each command, in
-# order and on a line of its own, its best wall time, its least processor time (user and system)
-# and its largest memory peak: "SECONDS CPU-SECONDS KIB".
+# (bench/measure), once to warm the page cache (not when cold) and then $runs times; prints for
+# each command, in order and on a line of its own, its best wall time, its least processor time
+# (user and system) and its largest memory peak: "SECONDS CPU-SECONDS KIB".
 paired() {
     local words=("$@" --) starts=() lengths=() from=0 i k
     for i in "${!words[@]}"; do
@@ -51,11 +72,14 @@ paired() {
             from=$((i + 1))
         fi
     done
-    for k in "${!starts[@]}"; do
-        "${pin[@]}" "$measure" "${words[@]:${starts[k]}:${lengths[k]}}" >/dev/null
-    done
+    if ! $drop_cache; then
+        for k in "${!starts[@]}"; do
+            "${pin[@]}" "$measure" "${words[@]:${starts[k]}:${lengths[k]}}" >/dev/null
+        done
+    fi
     for ((i = 0; i < runs; i++)); do
         for k in "${!starts[@]}"; do
+            before_run
             echo "$k $("${pin[@]}" "$measure" "${words[@]:${starts[k]}:${lengths[k]}}")"
         done
     done | awk -v n="${#starts[@]}" '

@@ -7,28 +7,31 @@
 # the best wall time counts, and the least processor time (user and system) is shown beside
 # it. Also shows each command's memory peak, which must not grow with the corpus.
 # Runs in the conditions of bench/conditions.sh (CONDITIONS="quiet busy pinned" by default:
-# idle, the other processor kept busy, both on one busy processor); the target holds quiet,
-# the other two show what a busy machine costs. The load average beside each condition says
-# how quiet the machine was.
+# idle, the other processor kept busy, both on one busy processor; "cold" reads from the disk);
+# the targets hold quiet, the others show what a busy machine costs. The load average beside
+# each condition says how quiet the machine was. Targets: the small corpus in at most 0.7x the
+# floor's time where there are two processors or more (the scan uses all of them, the floor
+# one thread), else 1.25x; the large corpus in at most 1.25x.
 # Last, the walk alone (the counting pass, bench/walk_bench.cpp) over the small corpus: a
 # change to the walk must not make it slower by more than 3%; on a shared machine compare it
 # before and after interleaved, or by instruction counts (valgrind --tool=callgrind).
 #
 #   bench/scan_bench.sh [WORKDIR]      (corpus in WORKDIR, default build/bench-corpus; reused)
 #   CONDITIONS=quiet RUNS=9 bench/scan_bench.sh
+#   SCANNER=../old/build/release/cli/talmoro-scan CONDITIONS=cold bench/scan_bench.sh
+#                                      (another build's scanner, to compare with this one's)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/conditions.sh
 
 work="${1:-build/bench-corpus}"
 runs="${RUNS:-5}"
-target_ratio=1.25
 
 cmake --preset release -DTALMORO_BUILD_BENCH=ON >/dev/null
 cmake --build --preset release --target talmoro-scan io_floor make_corpus measure walk_bench \
     >/dev/null
 bin=build/release
-scanner="$bin/cli/talmoro-scan"
+scanner="${SCANNER:-$bin/cli/talmoro-scan}"
 floor="$bin/bench/io_floor"
 measure="$bin/bench/measure"
 
@@ -51,11 +54,15 @@ make_corpus() {  # KIND ARGS...: makes the corpus of that kind once, kept for la
 make_corpus large 32 32
 make_corpus small 1000 100 4096
 
+target_for() {  # CORPUS
+    if [ "$1" = small ] && [ "$(nproc)" -ge 2 ]; then echo 0.7; else echo 1.25; fi
+}
+
 printf '%-9s %-7s %6s %8s %8s %8s %8s %7s %10s %10s\n' condition corpus load "floor s" \
     "scan s" "floor cpu" "scan cpu" ratio "floor KiB" "scan KiB"
 verdict=0
 for condition in "${conditions[@]}"; do
-    start_load "$condition"
+    start_load "$condition" || continue
     for corpus in large small; do
         {
             read -r floor_s floor_cpu floor_kib
@@ -66,7 +73,8 @@ for condition in "${conditions[@]}"; do
             "$(load_average)" "$floor_s" "$scan_s" "$floor_cpu" "$scan_cpu" "$ratio" \
             "$floor_kib" "$scan_kib"
         if [ "$condition" = quiet ] &&
-            awk -v r="$ratio" -v t="$target_ratio" 'BEGIN { exit !(r > t) }'; then
+            awk -v r="$ratio" -v t="$(target_for "$corpus")" 'BEGIN { exit !(r > t) }'; then
+            echo "  above the target of $(target_for "$corpus")x" >&2
             verdict=1
         fi
     done
@@ -76,7 +84,7 @@ read -r walk_s walk_count < <("$bin/bench/walk_bench" "$work/small" "$((runs * 4
 printf 'walk alone over the small corpus: %s s for %s candidates (best of %d)\n' \
     "$walk_s" "$walk_count" "$((runs * 4))"
 if [ "$verdict" -ne 0 ]; then
-    echo "talmoro-scan is slower than ${target_ratio}x the I/O floor on at least one corpus, quiet."
+    echo "talmoro-scan misses its target against the I/O floor on at least one corpus, quiet."
     exit 1
 fi
-echo "talmoro-scan is within ${target_ratio}x the I/O floor on both corpora, quiet."
+echo "talmoro-scan meets its targets against the I/O floor on both corpora, quiet."

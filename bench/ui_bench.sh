@@ -70,6 +70,10 @@ printf '%-9s %-28s %5s %7s %6s %7s %6s %6s %6s %6s %6s %7s %7s\n' condition tree
     "cli s" "window" ratio target "cli cpu" "w cpu" ratio "us <10k" "us >10k"
 verdict=0
 for condition in "${conditions[@]}"; do
+    if [ "$condition" = cold ]; then
+        echo "ui_bench: no cold condition (the window and the command line warm each other)" >&2
+        continue
+    fi
     start_load "$condition"
     for tree in "$@"; do
         read -r cli_s cli_cpu ui_s ui_cpu files first rest < <(paired "$tree")
