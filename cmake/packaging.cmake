@@ -12,6 +12,17 @@ function(talmoro_install_package_docs component package)
     COMPONENT ${component} EXCLUDE_FROM_ALL)
 endfunction()
 
+# The dependencies debian/control names by hand for a package, its substitution variables left
+# out: those that shlibdeps cannot see, as libraries loaded while the program runs.
+function(talmoro_control_depends package out_var)
+  file(READ ${PROJECT_SOURCE_DIR}/debian/control control)
+  if(NOT control MATCHES "\nPackage: ${package}\n([^\n]+\n)*Depends: ([^\n]*)")
+    message(FATAL_ERROR "debian/control gives no dependencies of ${package}")
+  endif()
+  string(REGEX REPLACE "\\$\\{[^}]*\\}(, )?" "" depends "${CMAKE_MATCH_2}")
+  set(${out_var} "${depends}" PARENT_SCOPE)
+endfunction()
+
 # A package's description as debian/control gives it, so both ways of packaging describe the
 # packages alike: the summary, a newline, then the long text with the control file's leading
 # spaces and " ." lines undone (cpack puts them back).
@@ -88,6 +99,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME talmoro-scan)
 talmoro_control_description(talmoro-scan CPACK_DEBIAN_CLI_DESCRIPTION)
+talmoro_control_depends(talmoro-scan CPACK_DEBIAN_CLI_PACKAGE_DEPENDS)
 
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME talmoro)
 talmoro_control_description(talmoro CPACK_DEBIAN_WINDOW_DESCRIPTION)
