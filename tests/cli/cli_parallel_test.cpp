@@ -130,8 +130,9 @@ TEST_F(CliParallelTest, NamedFilesAreTheSameAsOnOneProcessor) {
     std::vector<std::string> named = {"--json", "--no-summary"};
     named.insert(named.end(), paths.begin(), paths.end());
     const std::vector<std::string> listed = {"--reasons", "--files-from=-", "-0", "--no-summary"};
-    for (const auto& [args, around] :
-         {std::pair{named, Surroundings{}}, {listed, WithStdin(list)}}) {
+    for (const auto& run : {std::pair{named, Surroundings{}}, {listed, WithStdin(list)}}) {
+        const std::vector<std::string>& args = run.first;
+        const Surroundings& around = run.second;
         SCOPED_TRACE(args.front());
         const Outcome alone = OnOneProcessor([&] { return RunScanner(args, around); });
         ASSERT_GT(alone.out.size(), 1000u);
