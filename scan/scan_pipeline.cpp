@@ -102,17 +102,24 @@ void ScanPipeline::AddArchive(std::string path, std::string name, const OpenedFo
 }
 
 void ScanPipeline::Queue(Item item) {
+    if (item.folder == nullptr) {
+        item.origin.stamp = item.file.file.stamp;
+    }
+    // Alone, this thread matches and reports each file before the walk goes on: no queue.
+    if (helpers_.empty()) {
+        Match(item, &scan_.helper);
+        Report(item);
+        return;
+    }
     // What could not be opened is known at once. A file large enough to be matched in parts is
     // matched here at once, by this thread and the scan's chunk helper, as it is without
     // helpers: a helper alone would take it in one part.
-    if (item.folder == nullptr) {
-        item.origin.stamp = item.file.file.stamp;
-        if (item.file.fd < 0 ||
-            (!helpers_.empty() && !item.archive &&
-             static_cast<std::uint64_t>(item.file.file.stamp.size) > engine::kChunkSize)) {
-            Match(item, &scan_.helper);
-            item.done = true;
-        }
+    if (item.folder == nullptr &&
+        (item.file.fd < 0 ||
+         (!item.archive &&
+          static_cast<std::uint64_t>(item.file.file.stamp.size) > engine::kChunkSize))) {
+        Match(item, &scan_.helper);
+        item.done = true;
     }
     bool wake = false;
     {
