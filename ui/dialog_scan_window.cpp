@@ -18,6 +18,10 @@
 
 namespace {
 
+// A worker far ahead of the interface thread would otherwise fill the memory and delay what
+// the window shows.
+constexpr std::size_t kMaxPendingUpdates = 65536;
+
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -88,22 +92,73 @@ void DialogScanWindow::DeleteAllItems() {
 }
 
 void DialogScanWindow::AddFileResult(const FileUpdate& update) {
-    ApplyLater([this, update] {
-        progress_.Hold(update.progressPos);
-        controls_.results.Append(update.row);
-        if (update.infected) {
-            heldInfected_ = update.infected;
-        }
-        heldChecked_ = update.checked;
-    });
+    HandOver(update);
 }
 
 void DialogScanWindow::AddFileProgress(std::uint32_t pos, std::uint32_t part) {
-    ApplyLater([this, pos, part] { progress_.HoldWithin(pos, part); });
+    HandOver(FileProgress{pos, part});
 }
 
 void DialogScanWindow::AddFolderResult(const RowRef& row) {
-    ApplyLater([this, row] { controls_.results.Append(row); });
+    HandOver(row);
+}
+
+void DialogScanWindow::Close() {
+    handover_.Close();
+    const std::lock_guard lock(pendingMutex_);
+    closed_ = true;
+    pending_.clear();
+}
+
+void DialogScanWindow::HandOver(LaterUpdate update) {
+    if (std::this_thread::get_id() == interfaceThread_) {
+        handover_.Drain();
+        TakeIn(update);
+        ShowFileUpdates();
+        return;
+    }
+    std::size_t pending = 0;
+    {
+        const std::lock_guard lock(pendingMutex_);
+        if (closed_) {
+            return;
+        }
+        pending_.push_back(std::move(update));
+        pending = pending_.size();
+    }
+    // The call posted for the first pending update takes in every one handed over before it
+    // runs, and comes before any later call of the worker's.
+    if (pending == 1) {
+        handover_.Post([this] { TakePending(); });
+    } else if (pending >= kMaxPendingUpdates) {
+        handover_.Call([this] { TakePending(); });
+    }
+}
+
+void DialogScanWindow::TakePending() {
+    {
+        const std::lock_guard lock(pendingMutex_);
+        taking_.swap(pending_);
+    }
+    for (LaterUpdate& update : taking_) {
+        TakeIn(update);
+    }
+    taking_.clear();
+}
+
+void DialogScanWindow::TakeIn(LaterUpdate& update) {
+    if (auto* file = std::get_if<FileUpdate>(&update)) {
+        progress_.Hold(file->progressPos);
+        controls_.results.Append(std::move(file->row));
+        if (file->infected) {
+            heldInfected_ = file->infected;
+        }
+        heldChecked_ = file->checked;
+    } else if (const auto* part = std::get_if<FileProgress>(&update)) {
+        progress_.HoldWithin(part->pos, part->part);
+    } else {
+        controls_.results.Append(std::move(std::get<RowRef>(update)));
+    }
 }
 
 RowRef DialogScanWindow::GetSelectionMark() {

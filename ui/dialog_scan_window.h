@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <variant>
+#include <vector>
 
 #include "scan/scan_report.h"
 #include "scan/window_requests.h"
@@ -24,6 +26,7 @@ class ResultsView;
 // order. The worker waits until its call has been carried out, except for a file's update (its
 // row, progress and counters), which it hands over and leaves: the interface thread takes the
 // updates in at display rate, all at once, and shows them at the end of that run in one repaint.
+// A run of updates costs the two threads one call between them, not one a file.
 // In a scan of small files the controls would otherwise repaint for every file, and in a scan of
 // large ones the painting would take the processor from the scan. Every other call shows at once
 // and drops what its control still held.
@@ -42,7 +45,7 @@ class DialogScanWindow : public ScanReport, public WindowRequests {
     explicit DialogScanWindow(Controls controls);
 
     // From now on the worker's calls change nothing: the window is closing.
-    void Close() { handover_.Close(); }
+    void Close();
     // Until it is taken or withdrawn (nullopt), the next request for a folder gets `folder`
     // without showing the browser: a folder handed over on the command line or dropped on the
     // window.
@@ -93,18 +96,23 @@ class DialogScanWindow : public ScanReport, public WindowRequests {
             return result;
         }
     }
-    // Like Apply, but the worker goes on without waiting for `change`, which it must hand over
-    // whole (by value): for a file's update, held until the end of the run that takes it in.
-    template <typename F>
-    void ApplyLater(F change) {
-        if (std::this_thread::get_id() == interfaceThread_) {
-            handover_.Drain();
-            change();
-            ShowFileUpdates();
-        } else {
-            handover_.Post(std::move(change));
-        }
-    }
+    // A file's part read so far (AddFileProgress).
+    struct FileProgress {
+        std::uint32_t pos = 0;
+        std::uint32_t part = 0;
+    };
+    // What the worker hands over without waiting: a file's update, a part of a file read, or a
+    // row that moves no counter.
+    using LaterUpdate = std::variant<FileUpdate, FileProgress, RowRef>;
+
+    // Takes `update` in at once on the interface thread. From the worker it joins the updates
+    // pending for the interface thread, which takes them all in with one call at display rate,
+    // and the worker goes on; it waits only once kMaxPendingUpdates are pending.
+    void HandOver(LaterUpdate update);
+    // Interface thread: takes in the updates pending, in their order.
+    void TakePending();
+    // Holds what `update` changes until the end of the run that takes it in.
+    void TakeIn(LaterUpdate& update);
 
     void ShowNumber(ControlId id, std::uint32_t value);
     // Shows the files' updates held so far.
@@ -122,6 +130,13 @@ class DialogScanWindow : public ScanReport, public WindowRequests {
     std::string walkedFolder_;
     // Where the browser opens: the user's home, then the folder chosen last.
     std::string lastFolder_;
+    // Updates the worker has handed over and the interface thread has not taken in yet: a
+    // call taking them in is on its way whenever there are any. `taking_` is the interface
+    // thread's, swapped with them so that neither side allocates once both have grown.
+    std::mutex pendingMutex_;
+    std::vector<LaterUpdate> pending_;
+    std::vector<LaterUpdate> taking_;
+    bool closed_ = false;  // with pendingMutex_ held
     const std::thread::id interfaceThread_;
     WorkerHandover handover_;
 };
