@@ -216,7 +216,7 @@ TEST_F(CureGuiTest, ContextMenuCureAsksAboutItsRow) {
 }
 
 // While the question is up the scan goes on appending rows; the cure then works on the row and
-// the file asked about.
+// the file asked about. The scan is held part-way until the question is up.
 TEST_F(CureGuiTest, CureDuringAScanWorksOnTheRowAskedAbout) {
     TempDir scanned;
     std::filesystem::create_directory(scanned.path() / "x");
@@ -231,6 +231,7 @@ TEST_F(CureGuiTest, CureDuringAScanWorksOnTheRowAskedAbout) {
         scanned.Write(order[1] + "/d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".exe",
                       "MZ clean");
     }
+    testing_support::HeldOpens held(100);
     StartScan(*this, scanned.str());
     while (HeldRows(dlg).size() < 2) {
         QTest::qWait(1);
@@ -248,7 +249,8 @@ TEST_F(CureGuiTest, CureDuringAScanWorksOnTheRowAskedAbout) {
     std::size_t rowsWhenAnswered = 0;
     prompter.OnQuestion([&] {
         rowsWhenAsked = HeldRows(dlg).size();
-        QTest::qWait(100);
+        held.Release();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return HeldRows(dlg).size() > rowsWhenAsked; }, 10000));
         rowsWhenAnswered = HeldRows(dlg).size();
     });
     prompter.QueueAnswer(true);

@@ -16,11 +16,27 @@
 #include <thread>
 
 #include "engine/signatures.h"
+#include "platform/file_fault.h"
 #include "scan/scan_state.h"
 #include "tests/support/row_status.h"
 #include "ui/results_view.h"
 
 namespace testing_support {
+
+HeldOpens::HeldOpens(int through) : through_(through) {
+    platform::SetFileFaultForTesting([this](platform::FileOp op) {
+        if (op == platform::FileOp::OpenRead && ++opens_ > through_) {
+            while (!released_ && g_bScanning) {
+                std::this_thread::yield();
+            }
+        }
+        return 0;
+    });
+}
+
+HeldOpens::~HeldOpens() {
+    platform::SetFileFaultForTesting(nullptr);
+}
 
 DialogFixture::DialogFixture(std::chrono::milliseconds scanTimerInterval)
     : dlg(&prompter, &desktop, scanTimerInterval) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -36,6 +37,24 @@ class DialogFixture {
     ScriptedPrompter prompter;
     RecordingDesktop desktop;
     CScanDlg dlg;
+};
+
+// Holds every file the scan opens after the first `through` while the scan runs, until
+// Release(): the scan stands still part-way, however fast the machine. Stopping the scan or
+// closing the window lets the held opens go on. The scan must have ended before it goes.
+class HeldOpens {
+  public:
+    explicit HeldOpens(int through);
+    HeldOpens(const HeldOpens&) = delete;
+    HeldOpens& operator=(const HeldOpens&) = delete;
+    ~HeldOpens();
+
+    void Release() { released_ = true; }
+
+  private:
+    const int through_;
+    std::atomic<int> opens_{0};
+    std::atomic<bool> released_{false};
 };
 
 // `text` as it reads on screen: a mnemonic's marker dropped, "&&" shown as "&".

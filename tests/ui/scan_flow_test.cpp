@@ -41,11 +41,10 @@ void WriteCleanFiles(const TempDir& tree, int count) {
     }
 }
 
-// Enough files that a scan outlasts many turns of the event loop: the worker hands each file's
-// row over without waiting, and the interface thread takes the rows in once a display interval,
-// so the first rows show while most files are still to be read, and a test that stops or closes
-// the window after them finds the scan still running.
+// Enough files that a scan held part-way (HeldOpens) has most of them still to read.
 constexpr int kManyFiles = 10000;
+// The files a scan opens before it is held.
+constexpr int kOpensBeforeHeld = 100;
 
 class ScanFlowTest : public ::testing::Test, public DialogFixture {
   protected:
@@ -170,6 +169,7 @@ TEST_F(ScanFlowTest, StopAnsweredOkBeforeFirstFileListsNothing) {
 
 TEST_F(ScanFlowTest, StopAnsweredOkMidScanKeepsRowsSoFar) {
     WriteCleanFiles(tree, kManyFiles);
+    const testing_support::HeldOpens held(kOpensBeforeHeld);
     StartScan(*this, tree.str());
     while (HeldRows(dlg).empty()) {
         ProcessEventsOnce();
@@ -208,6 +208,7 @@ class CloseDuringScanTest : public ::testing::TestWithParam<CloseCase> {};
 TEST_P(CloseDuringScanTest, EndsWorkerCleanly) {
     TempDir tree;
     WriteCleanFiles(tree, kManyFiles);
+    const testing_support::HeldOpens held(kOpensBeforeHeld);
     std::size_t atClose = 0;
     {
         DialogFixture fixture;
