@@ -4,10 +4,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/file_fault.h"
 
 namespace platform {
+
+FileFind::FileFind(FileFind&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      dir_(std::exchange(other.dir_, nullptr)),
+      folderId_(other.folderId_) {}
+
+FileFind& FileFind::operator=(FileFind&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        dir_ = std::exchange(other.dir_, nullptr);
+        folderId_ = other.folderId_;
+    }
+    return *this;
+}
 
 FileFind::~FileFind() {
     Close();

@@ -32,6 +32,9 @@ class FileFind {
     FileFind() = default;
     FileFind(const FileFind&) = delete;
     FileFind& operator=(const FileFind&) = delete;
+    // Moves the open folder and its listing so far; `other` is left closed.
+    FileFind(FileFind&& other) noexcept;
+    FileFind& operator=(FileFind&& other) noexcept;
     ~FileFind();
 
     // Opens the folder `name` of the open folder `atFd` (AT_FDCWD for a path); a link as the

@@ -4,26 +4,24 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/file_system_type.h"
 
-namespace {
-
-std::size_t OpenFolderBound() {
+std::size_t FolderStack::OpenRoom() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-        return FolderStack::kMaxOpen;
+        return kMaxOpen;
     }
-    const rlim_t room =
-        limit.rlim_cur > FolderStack::kHeadroom ? limit.rlim_cur - FolderStack::kHeadroom : 0;
-    return static_cast<std::size_t>(
-        std::clamp<rlim_t>(room, FolderStack::kMinOpen, FolderStack::kMaxOpen));
+    const rlim_t room = limit.rlim_cur > kHeadroom ? limit.rlim_cur - kHeadroom : 0;
+    return static_cast<std::size_t>(std::min<rlim_t>(room, SIZE_MAX));
 }
 
-}  // namespace
-
-FolderStack::FolderStack(bool followLinks, bool oneFileSystem)
-    : followLinks_(followLinks), oneFileSystem_(oneFileSystem), maxOpen_(OpenFolderBound()) {}
+FolderStack::FolderStack(bool followLinks, bool oneFileSystem, std::size_t maxOpen)
+    : followLinks_(followLinks),
+      oneFileSystem_(oneFileSystem),
+      maxOpen_(std::clamp(maxOpen != 0 ? maxOpen : OpenRoom(), kMinOpen, kMaxOpen)),
+      entered_(followLinks ? std::make_shared<EnteredFolders>() : nullptr) {}
 
 bool FolderStack::Open(const std::string& folder) {
     Level& top = levels_.emplace_back();
@@ -47,9 +45,31 @@ bool FolderStack::Open(const std::string& folder) {
     }
     top.pathEnd = path_.size();
     if (followLinks_) {
-        entered_.insert(top.id);
+        entered_->Insert(top.id);
     }
     return true;
+}
+
+void FolderStack::Open(Subtree subtree) {
+    Level& top = levels_.emplace_back();
+    top.find = std::move(subtree.find);
+    top.id = subtree.id;
+    top.entryInodesExact = subtree.entryInodesExact;
+    path_ = std::move(subtree.path);
+    top.pathEnd = path_.size();
+    above_ = std::move(subtree.above);
+    entered_ = std::move(subtree.entered);
+}
+
+FolderStack::Subtree FolderStack::DetachInnermost() {
+    Level& inner = levels_.back();
+    Subtree subtree{std::move(inner.find),          inner.id, inner.entryInodesExact,
+                    path_.substr(0, inner.pathEnd), above_,   entered_};
+    for (std::size_t i = 0; i + 1 < levels_.size(); ++i) {
+        subtree.above.push_back(levels_[i].id);
+    }
+    Pop();
+    return subtree;
 }
 
 bool FolderStack::Next(platform::FolderEntry& entry) {
@@ -73,7 +93,8 @@ bool FolderStack::Next(platform::FolderEntry& entry) {
 
 bool FolderStack::IsOnWalkPath(const platform::FileId& id) const {
     return std::any_of(levels_.begin(), levels_.end() - 1,
-                       [&id](const Level& level) { return level.id == id; });
+                       [&id](const Level& level) { return level.id == id; }) ||
+           std::find(above_.begin(), above_.end(), id) != above_.end();
 }
 
 FolderStack::Enter FolderStack::Push(std::string_view name, bool throughLink) {
@@ -97,8 +118,7 @@ FolderStack::Enter FolderStack::Push(std::string_view name, bool throughLink) {
         kind = platform::KindOfFileSystem(child.find.FolderFd(), child.id.dev);
     }
     child.entryInodesExact = kind.entryInodesExact;
-    if (kind.pseudo ||
-        (followLinks_ ? !entered_.insert(child.id).second : IsOnWalkPath(child.id))) {
+    if (kind.pseudo || (followLinks_ ? !entered_->Insert(child.id) : IsOnWalkPath(child.id))) {
         levels_.pop_back();
         return Enter::Skipped;
     }

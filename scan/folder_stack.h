@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -23,8 +25,44 @@
 // leaves descriptors for the file it scans and for the rest of the process. Others may take
 // descriptors all the same: a folder that cannot be opened for want of one frees one of the
 // walk's and is tried again, and the caller can do the same for its files (CloseShallowest()).
+//
+// A walk can hand the folder it has just entered to another walk (DetachInnermost), which
+// walks the tree below it as this one would have: several threads can share one tree.
 class FolderStack {
+    struct IdHash {
+        std::size_t operator()(const platform::FileId& id) const {
+            return std::hash<std::uint64_t>()(id.ino * 0x9E3779B97F4A7C15ULL ^ id.dev);
+        }
+    };
+
   public:
+    // Every folder entered so far by the walks that share a tree, kept when links are followed
+    // so that each is entered once.
+    class EnteredFolders {
+      public:
+        // False when `id` was entered before.
+        bool Insert(const platform::FileId& id) {
+            const std::lock_guard lock(mutex_);
+            return ids_.insert(id).second;
+        }
+
+      private:
+        std::mutex mutex_;
+        std::unordered_set<platform::FileId, IdHash> ids_;
+    };
+
+    // A folder a walk has entered and handed on, open, with what the walk knew above it.
+    struct Subtree {
+        platform::FileFind find;
+        platform::FileId id;
+        bool entryInodesExact = false;
+        std::string path;  // its full path, with a separator at the end
+        // The folders from the chosen one down to its parent: a folder among them is not
+        // entered again below it.
+        std::vector<platform::FileId> above;
+        std::shared_ptr<EnteredFolders> entered;
+    };
+
     // At most this many folders are held open at once (the chosen one included), however high
     // the limit on open files.
     static constexpr std::size_t kMaxOpen = 64;
@@ -37,11 +75,22 @@ class FolderStack {
     // being listed and its parent.
     static constexpr std::size_t kMinOpen = 3;
 
+    // The folders that walks may hold open between them under the process's limit on open
+    // files.
+    static std::size_t OpenRoom();
+
     // `oneFileSystem`: folders on another file system than the chosen one are skipped.
-    FolderStack(bool followLinks, bool oneFileSystem);
+    // At most `maxOpen` folders are held open (kMinOpen .. kMaxOpen; 0: as many as OpenRoom()),
+    // so that walks that share a tree can share the limit.
+    FolderStack(bool followLinks, bool oneFileSystem, std::size_t maxOpen = 0);
 
     // Opens the chosen folder, a link to one included. False when it cannot be opened.
     bool Open(const std::string& folder);
+    // Walks `subtree` as the folder below which everything is walked, as the walk that handed
+    // it on would have walked it.
+    void Open(Subtree subtree);
+    // Hands on the innermost folder, just entered, and leaves it as if it had been walked.
+    Subtree DetachInnermost();
     bool Empty() const { return levels_.empty(); }
     // Whether links to folders and files below the chosen folder are followed.
     bool FollowsLinks() const { return followLinks_; }
@@ -104,12 +153,6 @@ class FolderStack {
         platform::FileId id;
         std::size_t pathEnd = 0;  // path_ up to and including this folder's separator
     };
-    struct IdHash {
-        std::size_t operator()(const platform::FileId& id) const {
-            return std::hash<std::uint64_t>()(id.ino * 0x9E3779B97F4A7C15ULL ^ id.dev);
-        }
-    };
-
     bool IsOnWalkPath(const platform::FileId& id) const;
     bool OpenChild(Level& child, std::string_view name, bool throughLink);
     bool CloseShallowest(std::size_t below);
@@ -127,6 +170,9 @@ class FolderStack {
     // folder (level 0) stays open for the whole walk.
     std::size_t lowestOpen_ = 1;
     std::string path_;
-    // Every folder entered in this walk, kept when links are followed.
-    std::unordered_set<platform::FileId, IdHash> entered_;
+    // The folders above the top one, when it was handed on by another walk.
+    std::vector<platform::FileId> above_;
+    // Every folder entered in this walk and in those it shares the tree with, kept when links
+    // are followed.
+    std::shared_ptr<EnteredFolders> entered_;
 };

@@ -9,15 +9,10 @@
 #include <utility>
 
 #include "engine/chunked_match.h"
-#include "platform/processors.h"
 #include "scan/archive_rows.h"
 #include "scan/scan_rows.h"
 
 namespace {
-
-unsigned ThreadsOf(const ScanRun& scan) {
-    return scan.scanThreads != 0 ? scan.scanThreads : platform::UsableProcessorCount();
-}
 
 // Each file in flight may hold a descriptor: an eighth of the limit leaves the walk's folders and
 // the rest of the process theirs.
@@ -36,7 +31,7 @@ std::size_t WindowFor(std::size_t helpers) {
 }  // namespace
 
 ScanPipeline::ScanPipeline(ScanRun& scan, WalkHandles walk) : scan_(scan), walk_(std::move(walk)) {
-    const unsigned threads = ThreadsOf(scan);
+    const unsigned threads = scan.Threads();
     try {
         for (unsigned i = 1; i < threads; ++i) {
             helpers_.emplace_back([this](const std::stop_token& stop) { Serve(stop); });

@@ -128,8 +128,9 @@ class ScanReport {
     virtual void SetItemStatus(const RowRef& row, CureOutcome outcome, std::string_view notice) = 0;
     // The walk has gone into `folder` (the path's bytes), in either pass: where a long walk that
     // meets no candidate is, for a window to show. Called from the worker at every folder it
-    // enters, so it must cost next to nothing, and it is not held by the Stop question; by
-    // default nothing is shown.
+    // enters, and in the counting pass from the threads that share the walk with it, so it must
+    // cost next to nothing and take calls from several threads at once; it is not held by the
+    // Stop question. By default nothing is shown.
     virtual void EnterFolder(std::string_view /*folder*/) {}
 
     // Scan timer 1 (1000 ms): each tick reaches OnTimer(1) on the interface thread.

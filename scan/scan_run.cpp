@@ -2,6 +2,12 @@
 
 #include <utility>
 
+#include "platform/processors.h"
+
+unsigned ScanRun::Threads() const {
+    return scanThreads != 0 ? scanThreads : platform::UsableProcessorCount();
+}
+
 void ScanRun::AddInfectedRow(RowRef row) {
     std::lock_guard lock(infectedRowsMutex_);
     infectedRows_.push_back(std::move(row));

@@ -45,6 +45,8 @@ struct ScanRun {
     // 0: one for each processor the scan may run on. Rows come in walk order whatever the
     // number. Set before the scan starts.
     unsigned scanThreads = 0;
+    // The number of threads that scanThreads sets.
+    unsigned Threads() const;
     // The chosen folder of the window's scan.
     std::string folder;
     // The folder that a cure moves the files it deletes into; none: they are removed for good.

@@ -7,10 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "engine/scan_file.h"
 #include "inside/archive_names.h"
+#include "scan/counting_work.h"
 #include "scan/folder_stack.h"
 #include "scan/scan_pipeline.h"
 #include "scan/scan_rows.h"
@@ -127,13 +132,18 @@ FolderStack::Enter Enter(FolderStack& folders, std::string_view name, bool throu
     }
 }
 
-// Walks the tree under `folder` depth-first. `pass` is told of every candidate, with what was
-// seen of it, and (in a scanning pass) of every folder that could not be listed.
-template <typename Pass>
-void Walk(const ScanRun& scan, FolderStack& folders, const std::string& folder, Pass& pass) {
-    if (!scan.scanning.load() || !folders.Open(folder)) {
-        return;
+// Tells the window which folder the walk is in, after each folder entry.
+void ReportWalkedFolder(const ScanRun& scan, const FolderStack& folders) {
+    if (scan.report != nullptr) {
+        scan.report->EnterFolder(folders.Path());
     }
+}
+
+// Walks the tree under the open folder of `folders` depth-first. `pass` is told of every
+// candidate, with what was seen of it, of every folder entered (after each try to enter one),
+// and (in a scanning pass) of every folder that could not be listed.
+template <typename Pass>
+void Walk(const ScanRun& scan, FolderStack& folders, Pass& pass) {
     platform::FolderEntry entry;
     while (!folders.Empty()) {
         if (!scan.scanning.load(std::memory_order_relaxed)) {
@@ -163,26 +173,55 @@ void Walk(const ScanRun& scan, FolderStack& folders, const std::string& folder, 
             if (IsExcluded(scan, entry.name)) {
                 continue;
             }
-            if (Enter(folders, entry.name, found.seen.throughLink, pass) ==
-                FolderStack::Enter::Unlistable) {
+            const FolderStack::Enter entered =
+                Enter(folders, entry.name, found.seen.throughLink, pass);
+            if (entered == FolderStack::Enter::Unlistable) {
                 const NotChecked why = NotChecked::FromErrno(errno);
                 pass.OnUnlistable(folders.PathOf(entry.name), why);
             }
-            if (scan.report != nullptr) {
-                scan.report->EnterFolder(folders.Path());
-            }
+            pass.OnEntered(folders, entered == FolderStack::Enter::Entered);
         } else if (found.kind != Kind::Skip && IsOpened(scan, entry.name)) {
             pass.OnCandidate(folders, entry, found);
         }
     }
 }
 
-struct CountingPass {
-    ScanRun& scan;
+// Each walker of a counting pass holds its folders open and one it hands on: under a limit on
+// open files too tight for that many, the pass counts on fewer threads, down to one.
+constexpr std::size_t kFoldersPerWalker = 16;
 
-    void OnCandidate(FolderStack&, const platform::FolderEntry&, const Found&) { ++scan.files; }
-    void OnUnlistable(const std::string&, const NotChecked&) {}
+unsigned CountingWalkers(const ScanRun& scan) {
+    const std::size_t fit = FolderStack::OpenRoom() / kFoldersPerWalker;
+    return static_cast<unsigned>(std::clamp<std::size_t>(fit, 1, scan.Threads()));
+}
+
+// The folders each walker may hold open; 0 for a walk alone, which may hold them all.
+std::size_t OpenFoldersEach(unsigned walkers) {
+    return walkers == 1 ? 0 : FolderStack::OpenRoom() / walkers - 1;
+}
+
+struct CountingPass {
+    const ScanRun& scan;
+    std::uint32_t count = 0;
+    // Where a folder just entered goes when another walker waits; none for a walk of its own.
+    CountingWork* work = nullptr;
+
+    void OnCandidate(FolderStack&, const platform::FolderEntry&, const Found&) { ++count; }
+    // Threads that share the walk hold descriptors that one walking alone would give back.
+    void OnUnlistable(const std::string&, const NotChecked& why) {
+        if (work != nullptr && why.reason == NotCheckedReason::TooManyOpenFiles) {
+            work->RunShort();
+        }
+    }
     bool FreeDescriptors() { return false; }
+    // A folder handed on is told of by the walker that takes it.
+    void OnEntered(FolderStack& folders, bool entered) {
+        if (entered && work != nullptr && work->Wanted()) {
+            work->Give(folders.DetachInnermost());
+        } else {
+            ReportWalkedFolder(scan, folders);
+        }
+    }
 };
 
 struct ScanningPass {
@@ -222,6 +261,8 @@ struct ScanningPass {
             ReportUnlistableFolder(scan, path, why);
         }
     }
+
+    void OnEntered(FolderStack& folders, bool) { ReportWalkedFolder(scan, folders); }
 
     // Null when no descriptor is left for it: the file is then opened here, with the walk's
     // retries.
@@ -272,12 +313,64 @@ struct ScanningPass {
     }
 };
 
+// Counts on `walkers` threads: each walks what it is handed, and hands on folders it enters
+// while others wait. False, with nothing counted, when they ran short of descriptors, which
+// the walk of one thread alone gives back as it needs them.
+bool CountSharingTheWalk(ScanRun& scan, const std::string& folder, unsigned walkers) {
+    FolderStack folders(scan.followLinks, scan.oneFileSystem, OpenFoldersEach(walkers));
+    if (!scan.scanning.load() || !folders.Open(folder)) {
+        return true;
+    }
+    CountingWork work(walkers);
+    std::vector<std::uint32_t> counts(walkers, 0);
+    const auto walkHanded = [&](unsigned walker) {
+        while (std::optional<FolderStack::Subtree> subtree = work.Take()) {
+            FolderStack below(scan.followLinks, scan.oneFileSystem, OpenFoldersEach(walkers));
+            below.Open(std::move(*subtree));
+            ReportWalkedFolder(scan, below);
+            CountingPass pass{scan, 0, &work};
+            Walk(scan, below, pass);
+            counts[walker] += pass.count;
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned walker = 1; walker < walkers; ++walker) {
+            try {
+                helpers.emplace_back(walkHanded, walker);
+            } catch (const std::system_error&) {
+                // Fewer threads count more slowly, not wrongly.
+                work.LeaveOut();
+            }
+        }
+        CountingPass pass{scan, 0, &work};
+        Walk(scan, folders, pass);
+        counts[0] = pass.count;
+        walkHanded(0);
+    }
+    if (work.RanShort() && scan.scanning.load()) {
+        return false;
+    }
+    for (const std::uint32_t count : counts) {
+        scan.files += count;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CountFiles(ScanRun& scan, std::string folder) {
+    const unsigned walkers = CountingWalkers(scan);
+    if (walkers > 1 && CountSharingTheWalk(scan, folder, walkers)) {
+        return;
+    }
     FolderStack folders(scan.followLinks, scan.oneFileSystem);
+    if (!scan.scanning.load() || !folders.Open(folder)) {
+        return;
+    }
     CountingPass pass{scan};
-    Walk(scan, folders, folder, pass);
+    Walk(scan, folders, pass);
+    scan.files += pass.count;
 }
 
 void ScanFolder(ScanRun& scan, std::string folder) {
@@ -288,6 +381,8 @@ void ScanFolder(ScanRun& scan, std::string folder) {
                           {[&folders](const platform::FileId& id) { return folders.HandleOf(id); },
                            [&folders] { return !folders.Empty() && folders.CloseShallowest(); }});
     ScanningPass pass{scan, pipeline, {}, {}};
-    Walk(scan, folders, folder, pass);
+    if (scan.scanning.load() && folders.Open(folder)) {
+        Walk(scan, folders, pass);
+    }
     pipeline.Finish();
 }

@@ -189,8 +189,10 @@ TEST_F(ScanWorkerTest, CloseEndsTheScanWithoutFurtherRows) {
 }
 
 // Stop during a walk that meets no candidate: the walk ends at the next entry (no later folder
-// is opened), the worker returns, and the button starts a new scan at once.
+// is opened), the worker returns, and the button starts a new scan at once. One thread walks, so
+// that the stop comes at an exact open.
 TEST_F(ScanWorkerTest, StopEndsAWalkWithoutCandidatesAndTheButtonWorksAgain) {
+    scan.scanThreads = 1;
     for (int i = 0; i < 20; ++i) {
         for (int j = 0; j < 20; ++j) {
             tree.Write("d" + std::to_string(i) + "/e/f" + std::to_string(j) + ".txt", "text");

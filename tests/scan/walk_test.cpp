@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -321,30 +322,39 @@ TEST_F(WalkTest, StopEndsTheWholeWalk) {
 }
 
 // A tree with many folders and no candidate: both passes end at the entry after the stop, so
-// no later folder is opened, however much of the tree is left.
+// no later folder is opened, however much of the tree is left. Threads that share a counting
+// pass each read the flag before their next open: after the stop each opens at most the folder
+// it had already decided on.
 TEST_F(WalkTest, StopWithoutCandidatesEndsBothPassesAtTheNextEntry) {
     for (int i = 0; i < 30; ++i) {
         for (int j = 0; j < 10; ++j) {
             tree.Write("d" + std::to_string(i) + "/e/f" + std::to_string(j) + ".txt", "text");
         }
     }
-    for (const bool counting : {true, false}) {
-        SCOPED_TRACE(counting ? "counting pass" : "scanning pass");
-        scan.scanning = true;
-        int opens = 0;
-        int opensAfterStop = 0;
-        platform::SetFileFaultForTesting([&](platform::FileOp op) {
-            if (op == platform::FileOp::OpenFolder) {
-                opensAfterStop += scan.scanning ? 0 : 1;
-                if (++opens == 20) {
-                    scan.scanning = false;
+    for (const unsigned threads : {1u, 4u}) {
+        scan.scanThreads = threads;
+        for (const bool counting : {true, false}) {
+            SCOPED_TRACE(std::to_string(threads) +
+                         (counting ? " counting pass" : " scanning pass"));
+            scan.scanning = true;
+            std::atomic<int> opens{0};
+            std::atomic<int> opensAfterStop{0};
+            platform::SetFileFaultForTesting([&](platform::FileOp op) {
+                if (op == platform::FileOp::OpenFolder) {
+                    opensAfterStop += scan.scanning ? 0 : 1;
+                    if (++opens == 20) {
+                        scan.scanning = false;
+                    }
                 }
+                return 0;
+            });
+            counting ? CountFiles(scan, tree.str()) : ScanFolder(scan, tree.str());
+            platform::SetFileFaultForTesting(nullptr);
+            EXPECT_LT(opensAfterStop, static_cast<int>(threads));
+            if (threads == 1) {
+                EXPECT_EQ(opens, 20);
             }
-            return 0;
-        });
-        counting ? CountFiles(scan, tree.str()) : ScanFolder(scan, tree.str());
-        EXPECT_EQ(opens, 20);
-        EXPECT_EQ(opensAfterStop, 0);
+        }
     }
     EXPECT_TRUE(window.Calls().empty());
 }
@@ -957,6 +967,120 @@ TEST(OneFileSystemTest, EntersNoFolderOfAnotherFileSystem) {
     EXPECT_EQ(reports->substr(0, reports->rfind('|')),
               "1\n0 " + tree.str() + "/a.exe OK\n|" + share);
     EXPECT_EQ(reports->substr(reports->rfind('|') + 1).substr(0, 2), "2\n") << *reports;
+}
+
+// A tree that threads sharing a counting pass must count as one thread does: folders wide and
+// deep (a chain far deeper than a walk holds open), candidates among other files, excluded
+// folders at every depth, links to siblings, back up the walk path and out to a stand-in for "/"
+// that links back, and dangling links named as programs.
+void MakeCountingTree(const TempDir& tree, const TempDir& root) {
+    for (int i = 0; i < 40; ++i) {
+        const std::string top = "t" + std::to_string(i);
+        for (int j = 0; j < i % 5; ++j) {
+            const std::string inner = top + "/m" + std::to_string(j);
+            tree.Write(inner + "/p" + std::to_string(j) + ".exe", "clean");
+            tree.Write(inner + "/readme.txt", "text");
+            tree.Write(inner + "/deeper/q.COM", "clean");
+            if (j == 2) {
+                tree.Write(inner + "/.snapshot/hidden.exe", "clean");
+            }
+        }
+        tree.Write(top + "/x" + std::to_string(i) + ".exe", "clean");
+        if (i % 7 == 0) {
+            Link("../t" + std::to_string(i + 1), tree.path() / top / "sibling");
+            Link("..", tree.path() / top / "up");
+            fs::create_symlink("missing", tree.path() / top / "gone.exe");
+        }
+    }
+    tree.Write(".snapshot/y.exe", "clean");
+    std::string chain = "chain";
+    for (int level = 0; level < 3 * static_cast<int>(FolderStack::kMaxOpen); ++level) {
+        tree.Write(chain + "/c.exe", "clean");
+        chain += "/d";
+    }
+    root.Write("usr/tool.exe", "clean");
+    Link(tree.str(), root.path() / "home");
+    Link(root.str(), tree.path() / "t3" / "root");
+}
+
+TEST(CountingPassTest, ThreadsSharingTheWalkCountWhatOneThreadCounts) {
+    TempDir tree;
+    TempDir root;
+    MakeCountingTree(tree, root);
+    for (const bool follow : {false, true}) {
+        for (const bool exclude : {false, true}) {
+            SCOPED_TRACE(std::string(follow ? "links followed" : "links not followed") +
+                         (exclude ? ", .snapshot excluded" : ""));
+            const auto count = [&](unsigned threads) {
+                ScanRun scan;
+                scan.scanning = true;
+                scan.followLinks = follow;
+                if (exclude) {
+                    scan.excludedFolders = {".snapshot"};
+                }
+                scan.scanThreads = threads;
+                CountFiles(scan, tree.str());
+                return scan.files;
+            };
+            const std::uint32_t alone = count(1);
+            EXPECT_GT(alone, 200u);
+            for (const unsigned threads : {2u, 3u, 8u}) {
+                EXPECT_EQ(count(threads), alone) << threads << " threads";
+            }
+        }
+    }
+}
+
+// A walk handed a folder by another goes on as that one would have: with the same paths, not
+// entering a folder above it again (here one mounted again below itself, which no link shows),
+// and, when links are followed, not entering what the other walk has entered.
+TEST(FolderStackTest, HandedFolderIsWalkedAsTheWalkThatHandedItOn) {
+    TempDir tree;
+    tree.Write("a/b/f.exe", "clean");
+    fs::create_directories(tree.path() / "a/b/again");
+    fs::create_directories(tree.path() / "a/c/x");
+    Link("a/c/x", tree.path() / "link");
+    const auto report = InChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(tree.str().c_str(), (tree.str() + "/a/b/again").c_str(), nullptr, MS_BIND,
+                  nullptr) != 0) {
+            _exit(77);
+        }
+        std::string seen;
+        const auto enter = [&seen](FolderStack& folders, const char* name, bool link) {
+            const FolderStack::Enter entered = folders.Push(name, link);
+            seen += std::string(name) +
+                    (entered == FolderStack::Enter::Entered ? " entered\n" : " skipped\n");
+        };
+        for (const bool follow : {false, true}) {
+            FolderStack walk(follow, false);
+            walk.Open(tree.str());
+            enter(walk, "a", false);
+            enter(walk, "b", false);
+            FolderStack below(follow, false);
+            below.Open(walk.DetachInnermost());
+            seen += walk.Path() + " | " + below.Path() + " | " + below.PathOf("f.exe") + "\n";
+            enter(below, "again", false);
+            if (follow) {
+                enter(walk, "c", false);
+                FolderStack other(follow, false);
+                other.Open(walk.DetachInnermost());
+                enter(other, "x", false);
+                walk.Pop();
+                enter(walk, "link", true);
+            }
+        }
+        return seen;
+    });
+    if (!report) {
+        GTEST_SKIP() << "cannot mount file systems here";
+    }
+    const std::string paths =
+        tree.str() + "/a | " + tree.str() + "/a/b | " + tree.str() + "/a/b/f.exe\n";
+    EXPECT_EQ(*report, "a entered\nb entered\n" + paths + "again skipped\n" +
+                           "a entered\nb entered\n" + paths + "again skipped\n" +
+                           "c entered\nx entered\nlink skipped\n");
 }
 
 // The system tells of every open: a FIFO or a device named like a program gets its row without
