@@ -123,6 +123,8 @@ FolderStack::Enter FolderStack::Push(std::string_view name, bool throughLink) {
         return Enter::Skipped;
     }
     child.throughLink = throughLink;
+    child.firstInParent = !levels_[parent].enteredSubfolder;
+    levels_[parent].enteredSubfolder = true;
     path_.append(name).push_back(platform::kPathSeparator);
     child.pathEnd = path_.size();
     if (levels_.size() - lowestOpen_ + 1 > maxOpen_) {

@@ -91,6 +91,8 @@ class FolderStack {
     void Open(Subtree subtree);
     // Hands on the innermost folder, just entered, and leaves it as if it had been walked.
     Subtree DetachInnermost();
+    // Whether the innermost folder is the first that the walk entered in the folder above it.
+    bool InnermostIsFirstInParent() const { return levels_.back().firstInParent; }
     bool Empty() const { return levels_.empty(); }
     // Whether links to folders and files below the chosen folder are followed.
     bool FollowsLinks() const { return followLinks_; }
@@ -150,6 +152,8 @@ class FolderStack {
         int listingError = 0;
         bool throughLink = false;
         bool entryInodesExact = false;
+        bool enteredSubfolder = false;  // the walk has entered a folder of it
+        bool firstInParent = false;     // the first folder the walk entered in its parent
         platform::FileId id;
         std::size_t pathEnd = 0;  // path_ up to and including this folder's separator
     };

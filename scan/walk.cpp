@@ -186,6 +186,14 @@ void Walk(const ScanRun& scan, FolderStack& folders, Pass& pass) {
     }
 }
 
+// Walks the tree under `folder`, unless the scan has stopped or the folder cannot be opened.
+template <typename Pass>
+void WalkFrom(const ScanRun& scan, FolderStack& folders, const std::string& folder, Pass& pass) {
+    if (scan.scanning.load() && folders.Open(folder)) {
+        Walk(scan, folders, pass);
+    }
+}
+
 // Each walker of a counting pass holds its folders open and one it hands on: under a limit on
 // open files too tight for that many, the pass counts on fewer threads, down to one.
 constexpr std::size_t kFoldersPerWalker = 16;
@@ -214,9 +222,11 @@ struct CountingPass {
         }
     }
     bool FreeDescriptors() { return false; }
-    // A folder handed on is told of by the walker that takes it.
+    // The first folder entered in a folder is kept, so that a walker hands on only where it has
+    // more to walk itself: down a chain of single folders two would only hand each level to
+    // and fro. A folder handed on is told of by the walker that takes it.
     void OnEntered(FolderStack& folders, bool entered) {
-        if (entered && work != nullptr && work->Wanted()) {
+        if (entered && work != nullptr && !folders.InnermostIsFirstInParent() && work->Wanted()) {
             work->Give(folders.DetachInnermost());
         } else {
             ReportWalkedFolder(scan, folders);
@@ -317,10 +327,6 @@ struct ScanningPass {
 // while others wait. False, with nothing counted, when they ran short of descriptors, which
 // the walk of one thread alone gives back as it needs them.
 bool CountSharingTheWalk(ScanRun& scan, const std::string& folder, unsigned walkers) {
-    FolderStack folders(scan.followLinks, scan.oneFileSystem, OpenFoldersEach(walkers));
-    if (!scan.scanning.load() || !folders.Open(folder)) {
-        return true;
-    }
     CountingWork work(walkers);
     std::vector<std::uint32_t> counts(walkers, 0);
     const auto walkHanded = [&](unsigned walker) {
@@ -343,8 +349,9 @@ bool CountSharingTheWalk(ScanRun& scan, const std::string& folder, unsigned walk
                 work.LeaveOut();
             }
         }
+        FolderStack folders(scan.followLinks, scan.oneFileSystem, OpenFoldersEach(walkers));
         CountingPass pass{scan, 0, &work};
-        Walk(scan, folders, pass);
+        WalkFrom(scan, folders, folder, pass);
         counts[0] = pass.count;
         walkHanded(0);
     }
@@ -365,11 +372,8 @@ void CountFiles(ScanRun& scan, std::string folder) {
         return;
     }
     FolderStack folders(scan.followLinks, scan.oneFileSystem);
-    if (!scan.scanning.load() || !folders.Open(folder)) {
-        return;
-    }
     CountingPass pass{scan};
-    Walk(scan, folders, pass);
+    WalkFrom(scan, folders, folder, pass);
     scan.files += pass.count;
 }
 
@@ -381,8 +385,6 @@ void ScanFolder(ScanRun& scan, std::string folder) {
                           {[&folders](const platform::FileId& id) { return folders.HandleOf(id); },
                            [&folders] { return !folders.Empty() && folders.CloseShallowest(); }});
     ScanningPass pass{scan, pipeline, {}, {}};
-    if (scan.scanning.load() && folders.Open(folder)) {
-        Walk(scan, folders, pass);
-    }
+    WalkFrom(scan, folders, folder, pass);
     pipeline.Finish();
 }
