@@ -26,8 +26,10 @@ namespace testing_support {
 HeldOpens::HeldOpens(int through) : through_(through) {
     platform::SetFileFaultForTesting([this](platform::FileOp op) {
         if (op == platform::FileOp::OpenRead && ++opens_ > through_) {
-            while (!released_ && g_bScanning) {
-                std::this_thread::yield();
+            // A stop or a close tells nobody here: the flag is looked at now and then.
+            std::unique_lock lock(mutex_);
+            while (!release_ && g_bScanning) {
+                released_.wait_for(lock, std::chrono::milliseconds(1));
             }
         }
         return 0;
@@ -36,6 +38,14 @@ HeldOpens::HeldOpens(int through) : through_(through) {
 
 HeldOpens::~HeldOpens() {
     platform::SetFileFaultForTesting(nullptr);
+}
+
+void HeldOpens::Release() {
+    {
+        const std::lock_guard lock(mutex_);
+        release_ = true;
+    }
+    released_.notify_all();
 }
 
 DialogFixture::DialogFixture(std::chrono::milliseconds scanTimerInterval)

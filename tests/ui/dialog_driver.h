@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,12 +51,14 @@ class HeldOpens {
     HeldOpens& operator=(const HeldOpens&) = delete;
     ~HeldOpens();
 
-    void Release() { released_ = true; }
+    void Release();
 
   private:
     const int through_;
     std::atomic<int> opens_{0};
-    std::atomic<bool> released_{false};
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = false;
 };
 
 // `text` as it reads on screen: a mnemonic's marker dropped, "&&" shown as "&".
