@@ -231,7 +231,7 @@ TEST_F(CureGuiTest, CureDuringAScanWorksOnTheRowAskedAbout) {
         scanned.Write(order[1] + "/d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".exe",
                       "MZ clean");
     }
-    testing_support::HeldOpens held(100);
+    testing_support::HeldOpens held(2);
     StartScan(*this, scanned.str());
     while (HeldRows(dlg).size() < 2) {
         QTest::qWait(1);

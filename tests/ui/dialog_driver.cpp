@@ -23,7 +23,8 @@
 
 namespace testing_support {
 
-HeldOpens::HeldOpens(int through) : through_(through) {
+HeldOpens::HeldOpens(int rows) : through_(rows) {
+    g_scan.scanThreads = 1;
     platform::SetFileFaultForTesting([this](platform::FileOp op) {
         if (op == platform::FileOp::OpenRead && ++opens_ > through_) {
             // A stop or a close tells nobody here: the flag is looked at now and then.
@@ -38,6 +39,7 @@ HeldOpens::HeldOpens(int through) : through_(through) {
 
 HeldOpens::~HeldOpens() {
     platform::SetFileFaultForTesting(nullptr);
+    g_scan.scanThreads = 0;
 }
 
 void HeldOpens::Release() {

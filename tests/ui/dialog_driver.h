@@ -41,12 +41,14 @@ class DialogFixture {
     CScanDlg dlg;
 };
 
-// Holds every file the scan opens after the first `through` while the scan runs, until
-// Release(): the scan stands still part-way, however fast the machine. Stopping the scan or
-// closing the window lets the held opens go on. The scan must have ended before it goes.
+// Holds the window's scan after its first `rows` rows while it runs, until Release(): the scan
+// stands still part-way, however fast the machine. The scan runs on one thread meanwhile, so
+// that it opens and reports its files in walk order, and every open after the first `rows` is
+// held. Stopping the scan or closing the window lets the held open go on. The scan must have
+// ended before it goes.
 class HeldOpens {
   public:
-    explicit HeldOpens(int through);
+    explicit HeldOpens(int rows);
     HeldOpens(const HeldOpens&) = delete;
     HeldOpens& operator=(const HeldOpens&) = delete;
     ~HeldOpens();

@@ -41,10 +41,8 @@ void WriteCleanFiles(const TempDir& tree, int count) {
     }
 }
 
-// Enough files that a scan held part-way (HeldOpens) has most of them still to read.
+// Enough files that a scan held after its first rows (HeldOpens) has most of them still to read.
 constexpr int kManyFiles = 10000;
-// The files a scan opens before it is held.
-constexpr int kOpensBeforeHeld = 100;
 
 class ScanFlowTest : public ::testing::Test, public DialogFixture {
   protected:
@@ -169,7 +167,7 @@ TEST_F(ScanFlowTest, StopAnsweredOkBeforeFirstFileListsNothing) {
 
 TEST_F(ScanFlowTest, StopAnsweredOkMidScanKeepsRowsSoFar) {
     WriteCleanFiles(tree, kManyFiles);
-    const testing_support::HeldOpens held(kOpensBeforeHeld);
+    const testing_support::HeldOpens held(1);
     StartScan(*this, tree.str());
     while (HeldRows(dlg).empty()) {
         ProcessEventsOnce();
@@ -208,7 +206,7 @@ class CloseDuringScanTest : public ::testing::TestWithParam<CloseCase> {};
 TEST_P(CloseDuringScanTest, EndsWorkerCleanly) {
     TempDir tree;
     WriteCleanFiles(tree, kManyFiles);
-    const testing_support::HeldOpens held(kOpensBeforeHeld);
+    const testing_support::HeldOpens held(1);
     std::size_t atClose = 0;
     {
         DialogFixture fixture;
