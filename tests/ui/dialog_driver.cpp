@@ -23,7 +23,7 @@
 
 namespace testing_support {
 
-HeldOpens::HeldOpens(int rows) : through_(rows) {
+HeldOpens::HeldOpens(int rows) : through_(rows), threadsBefore_(g_scan.scanThreads) {
     g_scan.scanThreads = 1;
     platform::SetFileFaultForTesting([this](platform::FileOp op) {
         if (op == platform::FileOp::OpenRead && ++opens_ > through_) {
@@ -39,7 +39,7 @@ HeldOpens::HeldOpens(int rows) : through_(rows) {
 
 HeldOpens::~HeldOpens() {
     platform::SetFileFaultForTesting(nullptr);
-    g_scan.scanThreads = 0;
+    g_scan.scanThreads = threadsBefore_;
 }
 
 void HeldOpens::Release() {

@@ -57,6 +57,7 @@ class HeldOpens {
 
   private:
     const int through_;
+    const unsigned threadsBefore_;
     std::atomic<int> opens_{0};
     std::mutex mutex_;
     std::condition_variable released_;
