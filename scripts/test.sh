@@ -36,11 +36,12 @@ echo "== shuffled"
 # one process, in a random order, twenty times over, so a test that leans on what another left
 # behind fails. The printed seed repeats the same twenty orders (--gtest_random_seed=N). The
 # walk to the bottom of a 5,000-level tree is left out: at half a minute a run, twenty runs
-# would take longer than all the rest.
+# would take longer than all the rest. A program still running after half an hour has hung.
 for program in build/dev/tests/*/*_tests; do
   seed=$((RANDOM % 99999 + 1))
   echo "$program --gtest_random_seed=$seed"
-  QT_QPA_PLATFORM=offscreen "$program" --gtest_shuffle --gtest_repeat=20 --gtest_brief=1 \
+  QT_QPA_PLATFORM=offscreen timeout --signal=ABRT 1800 \
+    "$program" --gtest_shuffle --gtest_repeat=20 --gtest_brief=1 \
     --gtest_random_seed="$seed" \
     --gtest_filter='-DeepTreeTest.IsWalkedToTheBottomInOrderUnderTheCommonOpenFileLimit'
 done
@@ -67,8 +68,10 @@ cmake --build --preset tsan
 # A window test pastes names into bash through QProcess, which forks the threaded test process;
 # ThreadSanitizer would stop the run at that fork unless told otherwise (die_after_fork=0).
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/scripts/tsan-suppressions.txt"
+# Each test's name is printed as it starts, and a program that runs on for half an hour is
+# stopped: a test that hangs fails the run, named, instead of holding CI to its time limit.
 for area in engine scan cure ui; do
-  QT_QPA_PLATFORM=offscreen "build/tsan/tests/$area/${area}_tests" --gtest_brief=1
+  QT_QPA_PLATFORM=offscreen timeout --signal=ABRT 1800 "build/tsan/tests/$area/${area}_tests"
 done
 
 echo "== fuzz"

@@ -1,24 +1,45 @@
 #include "ui/worker_handover.h"
 
-#include <QCoreApplication>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
 #include <utility>
 
-namespace {
-
-// Event types are few; every hand-over shares one.
-QEvent::Type WakeEventType() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
+WorkerHandover::WakeDescriptor::WakeDescriptor() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (fd_ < 0) {
+        throw std::system_error(errno, std::generic_category(), "eventfd");
+    }
 }
 
-}  // namespace
+WorkerHandover::WakeDescriptor::~WakeDescriptor() {
+    close(fd_);
+}
+
+void WorkerHandover::WakeDescriptor::Raise() const {
+    const std::uint64_t one = 1;
+    // Fails only when the counter is full, which leaves it readable anyway.
+    while (write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void WorkerHandover::WakeDescriptor::Clear() const {
+    std::uint64_t count = 0;
+    while (read(fd_, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
 
 WorkerHandover::WorkerHandover(std::chrono::milliseconds interval, std::function<void()> runEnd,
                                std::size_t maxQueued)
-    : runEnd_(std::move(runEnd)), maxQueued_(maxQueued) {
+    : runEnd_(std::move(runEnd)),
+      maxQueued_(maxQueued),
+      wakeNotifier_(wake_.Fd(), QSocketNotifier::Read) {
     displayTick_.setSingleShot(true);
     displayTick_.setInterval(interval);
     QObject::connect(&displayTick_, &QTimer::timeout, this, [this] { Drain(); });
+    QObject::connect(&wakeNotifier_, &QSocketNotifier::activated, this, [this] { Woken(); });
 }
 
 WorkerHandover::~WorkerHandover() {
@@ -52,28 +73,25 @@ void WorkerHandover::Queue(std::function<void()> call, bool wait) {
 
 void WorkerHandover::WakeLocked(bool now) {
     // One wake-up serves a whole run of posted calls; a waiting caller needs one at once.
-    if (now ? !wakePosted_ : !(tickPending_ || wakePosted_)) {
-        QCoreApplication::postEvent(this, new QEvent(WakeEventType()));
-        (now ? wakePosted_ : tickPending_) = true;
+    if (now ? !wakeRaised_ : !(tickPending_ || wakeRaised_)) {
+        wake_.Raise();
+        (now ? wakeRaised_ : tickPending_) = true;
     }
 }
 
-bool WorkerHandover::event(QEvent* event) {
-    if (event->type() != WakeEventType()) {
-        return QObject::event(event);
-    }
+void WorkerHandover::Woken() {
     bool now = false;
     {
         const std::lock_guard lock(mutex_);
+        wake_.Clear();
         now = waiting_ > 0;
-        wakePosted_ = false;
+        wakeRaised_ = false;
     }
     if (now) {
         Drain();
     } else if (!displayTick_.isActive()) {
         displayTick_.start();
     }
-    return true;
 }
 
 void WorkerHandover::Drain() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
@@ -17,8 +18,8 @@
 // interface thread carries out what has been posted in one run at display rate. A call whose
 // result the caller needs, or that must not be overtaken by what the caller does next, is made
 // with Call(), which carries out the queue at once and returns when the call has run. The
-// interface thread is woken by an event posted to it and by a timer of its own, so calls are
-// carried out in any event loop of that thread, modal ones included.
+// interface thread is woken through a descriptor that its event loop watches and by a timer of
+// its own, so calls are carried out in any event loop of that thread, modal ones included.
 class WorkerHandover : public QObject {
   public:
     // Posted calls wait at most about `interval` for the interface thread. `runEnd` (may be
@@ -45,9 +46,6 @@ class WorkerHandover : public QObject {
     // Interface thread: from now on calls are dropped, those queued and waiting included.
     void Close();
 
-  protected:
-    bool event(QEvent* event) override;
-
   private:
     struct Queued {
         std::function<void()> run;
@@ -58,18 +56,40 @@ class WorkerHandover : public QObject {
     void Queue(std::function<void()> call, bool wait);
     // With the mutex held: makes sure that something carries out what is queued.
     void WakeLocked(bool now);
+    // Interface thread: the wake descriptor became readable.
+    void Woken();
+
+    // An event counter that the interface thread's event loops poll. Unlike a posted event, it
+    // stays readable until it is read, whatever the nesting of loops: a posted event was seen
+    // left in Qt's queue, undelivered, by a loop nested in the delivery of another posted event,
+    // with the worker waiting for it for good.
+    class WakeDescriptor {
+      public:
+        WakeDescriptor();
+        WakeDescriptor(const WakeDescriptor&) = delete;
+        WakeDescriptor& operator=(const WakeDescriptor&) = delete;
+        ~WakeDescriptor();
+        int Fd() const { return fd_; }
+        void Raise() const;
+        void Clear() const;
+
+      private:
+        int fd_;
+    };
 
     const std::function<void()> runEnd_;
     const std::size_t maxQueued_;
     QTimer displayTick_;
+    const WakeDescriptor wake_;
+    QSocketNotifier wakeNotifier_;
     std::mutex mutex_;
     std::condition_variable ran_;
     std::deque<Queued> queue_;
     // Calls in the queue whose callers wait.
     std::size_t waiting_ = 0;
-    // The display tick, or an event that starts it, is on its way.
+    // The display tick, or a wake that starts it, is on its way.
     bool tickPending_ = false;
-    // An event that carries out the queue at once is on its way.
-    bool wakePosted_ = false;
+    // A wake that carries out the queue at once is on its way.
+    bool wakeRaised_ = false;
     bool closed_ = false;
 };
