@@ -65,8 +65,9 @@ echo "== tsan"
 # threads there. The suppressions name only Qt's and the C library's own frames.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
-# A window test pastes names into bash through QProcess, which forks the threaded test process;
-# ThreadSanitizer would stop the run at that fork unless told otherwise (die_after_fork=0).
+# Tests fork the threaded test process (a child that reads as another user, one that runs the
+# disk-image tools); ThreadSanitizer would stop the run at such a fork unless told otherwise
+# (die_after_fork=0).
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/scripts/tsan-suppressions.txt"
 # Each test's name is printed as it starts, and a program that runs on for half an hour is
 # stopped: a test that hangs fails the run, named, instead of holding CI to its time limit.

@@ -1,12 +1,15 @@
 // Names as the window shows them and as it copies them: escaped where they cannot be read on a
 // line, CP866 where they are no UTF-8, and quoted so that a shell gets the very bytes back.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QProcess>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "ui/display_name.h"
@@ -94,6 +97,47 @@ TEST(ShellQuotedTest, QuotesOnlyWhereAShellWouldReadTheNameOtherwise) {
     }
 }
 
+// What `bash -c script` prints. Started with posix_spawn rather than Qt's process class: after
+// that class had started a child, ThreadSanitizer no longer saw this process's main thread take
+// its locks, and reported races in later tests on data only ever used under a lock.
+std::string BashOutput(const std::string& script) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::string bash = "bash";
+    std::string dashC = "-c";
+    std::string text = script;
+    char* argv[] = {bash.data(), dashC.data(), text.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "bash", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string printed;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got > 0) {
+            printed.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(out[0]);
+    if (spawned != 0) {
+        ADD_FAILURE() << "bash: " << std::strerror(spawned);
+        return {};
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "bash ended with " << status;
+    return printed;
+}
+
 // What is copied, pasted into bash, gives back the path's bytes exactly.
 TEST(ShellQuotedTest, BashReadsTheQuotedFormBackAsThePathsBytes) {
     std::string every;
@@ -107,10 +151,7 @@ TEST(ShellQuotedTest, BashReadsTheQuotedFormBackAsThePathsBytes) {
         every,
     };
     for (const std::string& path : paths) {
-        QProcess bash;
-        bash.start("bash", {"-c", "printf %s " + ShellQuoted(path)});
-        ASSERT_TRUE(bash.waitForFinished(10000));
-        EXPECT_EQ(bash.readAllStandardOutput().toStdString(), path);
+        EXPECT_EQ(BashOutput("printf %s " + ShellQuoted(path).toStdString()), path);
     }
 }
 
