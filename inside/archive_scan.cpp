@@ -42,7 +42,22 @@ ArchivePtr NewReader() {
     archive_read_support_filter_lzip(a);
     archive_read_support_filter_zstd(a);
     archive_read_support_filter_lz4(a);
-    archive_read_support_format_all(a);
+    // Every format the library reads, but for mtree: a manifest holds no file contents, and its
+    // reader bids on any text whose lines look like one, so a compressed program behind a line
+    // "#mtree" would be taken for a manifest and never read.
+    archive_read_support_format_7zip(a);
+    archive_read_support_format_ar(a);
+    archive_read_support_format_cab(a);
+    archive_read_support_format_cpio(a);
+    archive_read_support_format_empty(a);
+    archive_read_support_format_iso9660(a);
+    archive_read_support_format_lha(a);
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+    archive_read_support_format_tar(a);
+    archive_read_support_format_warc(a);
+    archive_read_support_format_xar(a);
+    archive_read_support_format_zip(a);
     // Bids last: it takes only what no archive format claims.
     archive_read_support_format_raw(a);
     return reader;

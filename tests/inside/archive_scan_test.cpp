@@ -54,6 +54,24 @@ TEST(CompressedFileTest, HoldsTheProgramItsNameCarries) {
               std::vector<Reported>{});
 }
 
+// A compressed text whose lines read like a file manifest is still one compressed file: a
+// program behind such lines is read, and the files such a text names are no members.
+TEST(CompressedFileTest, TextThatReadsLikeAManifestIsNoArchive) {
+    const std::string manifest = "#mtree\n./GAME.EXE type=file size=10000\n";
+    Bytes behind(manifest.begin(), manifest.end());
+    const Bytes program = Program(10000, 4, 9000);
+    behind.insert(behind.end(), program.begin(), program.end());
+    ASSERT_EQ(engine::MatchBytes(behind), 4);
+    EXPECT_EQ(ScanBytes(BuildArchive({"raw", "gzip", ""}, {{"x", behind}}), {}, "GAME.EXE.gz"),
+              (std::vector<Reported>{{{"GAME.EXE"}, 4, NotCheckedReason::None}}));
+    const std::string changelog =
+        "#mtree\n./doc type=dir\n./doc/x.exe type=file\n\tnot a keyword\n";
+    EXPECT_EQ(ScanBytes(BuildArchive({"raw", "gzip", ""},
+                                     {{"x", Bytes(changelog.begin(), changelog.end())}}),
+                        {}, "changelog.gz"),
+              std::vector<Reported>{});
+}
+
 TEST(UnreadableArchiveTest, SaysWhyForTheArchiveItself) {
     const Bytes tar = BuildArchive({"ustar", "", ""}, Collection());
     const Bytes zip = BuildArchive(kZip, Collection());
