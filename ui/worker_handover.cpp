@@ -8,34 +8,37 @@
 #include <system_error>
 #include <utility>
 
-WorkerHandover::WakeDescriptor::WakeDescriptor() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (fd_ < 0) {
+namespace {
+
+platform::UniqueFd NewWakeCounter() {
+    platform::UniqueFd counter(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!counter) {
         throw std::system_error(errno, std::generic_category(), "eventfd");
     }
+    return counter;
 }
 
-WorkerHandover::WakeDescriptor::~WakeDescriptor() {
-    close(fd_);
-}
-
-void WorkerHandover::WakeDescriptor::Raise() const {
+void Raise(const platform::UniqueFd& counter) {
     const std::uint64_t one = 1;
     // Fails only when the counter is full, which leaves it readable anyway.
-    while (write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
+    while (write(counter.get(), &one, sizeof one) < 0 && errno == EINTR) {
     }
 }
 
-void WorkerHandover::WakeDescriptor::Clear() const {
+void Clear(const platform::UniqueFd& counter) {
     std::uint64_t count = 0;
-    while (read(fd_, &count, sizeof count) < 0 && errno == EINTR) {
+    while (read(counter.get(), &count, sizeof count) < 0 && errno == EINTR) {
     }
 }
+
+}  // namespace
 
 WorkerHandover::WorkerHandover(std::chrono::milliseconds interval, std::function<void()> runEnd,
                                std::size_t maxQueued)
     : runEnd_(std::move(runEnd)),
       maxQueued_(maxQueued),
-      wakeNotifier_(wake_.Fd(), QSocketNotifier::Read) {
+      wake_(NewWakeCounter()),
+      wakeNotifier_(wake_.get(), QSocketNotifier::Read) {
     displayTick_.setSingleShot(true);
     displayTick_.setInterval(interval);
     QObject::connect(&displayTick_, &QTimer::timeout, this, [this] { Drain(); });
@@ -74,7 +77,7 @@ void WorkerHandover::Queue(std::function<void()> call, bool wait) {
 void WorkerHandover::WakeLocked(bool now) {
     // One wake-up serves a whole run of posted calls; a waiting caller needs one at once.
     if (now ? !wakeRaised_ : !(tickPending_ || wakeRaised_)) {
-        wake_.Raise();
+        Raise(wake_);
         (now ? wakeRaised_ : tickPending_) = true;
     }
 }
@@ -83,7 +86,7 @@ void WorkerHandover::Woken() {
     bool now = false;
     {
         const std::lock_guard lock(mutex_);
-        wake_.Clear();
+        Clear(wake_);
         now = waiting_ > 0;
         wakeRaised_ = false;
     }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/file_ops.h"
+
 // Carries calls from other threads over to the thread this object lives in (the interface
 // thread), and carries them out there one at a time, in the order they were made.
 //
@@ -59,28 +61,14 @@ class WorkerHandover : public QObject {
     // Interface thread: the wake descriptor became readable.
     void Woken();
 
+    const std::function<void()> runEnd_;
+    const std::size_t maxQueued_;
+    QTimer displayTick_;
     // An event counter that the interface thread's event loops poll. Unlike a posted event, it
     // stays readable until it is read, whatever the nesting of loops: a posted event was seen
     // left in Qt's queue, undelivered, by a loop nested in the delivery of another posted event,
     // with the worker waiting for it for good.
-    class WakeDescriptor {
-      public:
-        WakeDescriptor();
-        WakeDescriptor(const WakeDescriptor&) = delete;
-        WakeDescriptor& operator=(const WakeDescriptor&) = delete;
-        ~WakeDescriptor();
-        int Fd() const { return fd_; }
-        void Raise() const;
-        void Clear() const;
-
-      private:
-        int fd_;
-    };
-
-    const std::function<void()> runEnd_;
-    const std::size_t maxQueued_;
-    QTimer displayTick_;
-    const WakeDescriptor wake_;
+    const platform::UniqueFd wake_;
     QSocketNotifier wakeNotifier_;
     std::mutex mutex_;
     std::condition_variable ran_;
