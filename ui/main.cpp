@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <cstdio>
+#include <system_error>
 
 #include "ui/program_icon.h"
 #include "ui/qt_translation.h"
@@ -18,6 +20,12 @@ int main(int argc, char* argv[]) {
     if (!theApp.ParseCommandLine(argc, argv)) {
         return 2;
     }
-    theApp.InitInstance();
+    try {
+        theApp.InitInstance();
+    } catch (const std::system_error& error) {
+        // The system refused the window something it needs, such as a descriptor.
+        std::fprintf(stderr, "talmoro: %s\n", error.what());
+        return 1;
+    }
     return 0;
 }
