@@ -14,32 +14,34 @@
 
 namespace {
 
-// Each file in flight may hold a descriptor: an eighth of the limit leaves the walk's folders and
-// the rest of the process theirs.
-std::size_t WindowFor(std::size_t helpers) {
-    if (helpers == 0) {
-        return 1;
-    }
-    std::size_t window = ScanPipeline::kMaxFilesInFlight;
+// Each file in flight may hold a descriptor: an eighth of the limit on open files leaves the
+// walk's folders and the rest of the process theirs.
+std::size_t FilesInFlightRoom() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur / 8 < window) {
-        window = static_cast<std::size_t>(limit.rlim_cur / 8);
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
+        limit.rlim_cur / 8 >= ScanPipeline::kMaxFilesInFlight) {
+        return ScanPipeline::kMaxFilesInFlight;
     }
-    return std::max(window, helpers + 1);
+    return static_cast<std::size_t>(limit.rlim_cur / 8);
 }
 
 }  // namespace
 
 ScanPipeline::ScanPipeline(ScanRun& scan, WalkHandles walk) : scan_(scan), walk_(std::move(walk)) {
-    const unsigned threads = scan.Threads();
+    const std::size_t room = FilesInFlightRoom();
+    // Each helper's file is in flight beside the one the walking thread reports: a limit too
+    // tight for that allows fewer helpers, down to none. With more files in flight than the
+    // limit leaves room for, the walking thread could find every descriptor held by the folders
+    // of files queued after the one it has to open.
+    const std::size_t helpers = std::min<std::size_t>(scan.Threads() - 1, room > 0 ? room - 1 : 0);
     try {
-        for (unsigned i = 1; i < threads; ++i) {
+        for (std::size_t i = 0; i < helpers; ++i) {
             helpers_.emplace_back([this](const std::stop_token& stop) { Serve(stop); });
         }
     } catch (const std::system_error&) {
         // Fewer helpers than processors: the scan is slower, not wrong.
     }
-    window_ = WindowFor(helpers_.size());
+    window_ = helpers_.empty() ? 1 : room;
     wakeBatch_ = std::clamp<std::size_t>(window_ / 2, 1, kWakeBatch);
 }
 
@@ -156,6 +158,7 @@ void ScanPipeline::Serve(const std::stop_token& stop) {
                 return;
             }
         }
+        ++matchingHelpers_;
         lock.unlock();
         for (std::size_t i = 0; i < count; ++i) {
             Match(*claimed[i], nullptr);
@@ -164,6 +167,7 @@ void ScanPipeline::Serve(const std::stop_token& stop) {
         for (std::size_t i = 0; i < count; ++i) {
             claimed[i]->done = true;
         }
+        --matchingHelpers_;
         matched_.notify_one();
     }
 }
@@ -181,6 +185,9 @@ ScanPipeline::Item* ScanPipeline::ClaimNext() {
 
 std::size_t ScanPipeline::ClaimBatch(std::array<Item*, kClaimBatch>& claimed) {
     std::size_t count = 0;
+    if (helpersHeld_) {
+        return count;
+    }
     while (count < claimed.size()) {
         Item* item = ClaimNext();
         if (item == nullptr) {
@@ -231,6 +238,7 @@ void ScanPipeline::Match(Item& item, engine::ScanHelper* helper) {
 bool ScanPipeline::Open(Item& item, bool onWalker) {
     std::shared_ptr<const platform::UniqueFd> folder = std::move(item.folder);
     int dirFd = folder->get();
+    bool held = false;
     for (;;) {
         item.file = OpenSeenFile(dirFd, item.name.c_str(), item.seen);
         if (item.file.fd >= 0 || item.file.why.reason != NotCheckedReason::TooManyOpenFiles) {
@@ -247,16 +255,42 @@ bool ScanPipeline::Open(Item& item, bool onWalker) {
                 continue;
             }
         }
-        if (!walk_.free || !walk_.free()) {
-            break;
+        if (walk_.free && walk_.free()) {
+            // The folder closed may be this file's.
+            if (folder == nullptr && (dirFd = walk_.handleOf(item.origin.folder)) < 0) {
+                break;
+            }
+            continue;
         }
-        // The folder closed may be this file's.
-        if (folder == nullptr && (dirFd = walk_.handleOf(item.origin.folder)) < 0) {
+        // A helper may have taken the descriptor just given back, for a file of its own: once
+        // every helper has closed its files, what is short is short for this file too.
+        if (held || !(held = HoldHelpers())) {
             break;
         }
     }
+    if (held) {
+        ReleaseHelpers();
+    }
     item.origin.stamp = item.file.file.stamp;
     return true;
+}
+
+bool ScanPipeline::HoldHelpers() {
+    if (helpers_.empty()) {
+        return false;
+    }
+    std::unique_lock lock(mutex_);
+    helpersHeld_ = true;
+    matched_.wait(lock, [this] { return matchingHelpers_ == 0; });
+    return true;
+}
+
+void ScanPipeline::ReleaseHelpers() {
+    {
+        std::lock_guard lock(mutex_);
+        helpersHeld_ = false;
+    }
+    queued_.notify_all();
 }
 
 bool ScanPipeline::LeftToReport(const Item& item, bool onWalker) {

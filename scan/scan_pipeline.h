@@ -52,8 +52,9 @@ class ScanPipeline {
         std::function<bool()> free;
     };
 
-    // Helper threads for the scan's thread count (ScanRun::scanThreads): none with one, which
-    // matches and reports each file before the walk goes on.
+    // Helper threads for the scan's thread count (ScanRun::scanThreads), fewer under a tight
+    // limit on open files: none with one, which matches and reports each file before the walk
+    // goes on.
     explicit ScanPipeline(ScanRun& scan, WalkHandles walk = {});
     ScanPipeline(const ScanPipeline&) = delete;
     ScanPipeline& operator=(const ScanPipeline&) = delete;
@@ -116,6 +117,10 @@ class ScanPipeline {
     // Opens the file the walk left to a helper; false when a helper (not `onWalker`) ran out of
     // descriptors, and leaves it to the walking thread.
     bool Open(Item& item, bool onWalker);
+    // Keeps helpers from claiming files and waits until none is matching one: a helper holds
+    // descriptors only while it matches. False without helpers.
+    bool HoldHelpers();
+    void ReleaseHelpers();
     // Whether the open item is read by the walking thread as it reports it: a large archive,
     // whose rows are then reported as they are found, and, opened by a helper, a large file,
     // which the walking thread matches in parts with the chunk helper.
@@ -138,6 +143,9 @@ class ScanPipeline {
     std::uint64_t firstSeq_ = 0;  // the walk position of items_.front()
     std::uint64_t nextToClaim_ = 0;
     std::size_t idleHelpers_ = 0;
+    std::size_t matchingHelpers_ = 0;
+    // Set while the walking thread opens a file with the descriptors the helpers gave back.
+    bool helpersHeld_ = false;
     // Last, so that they are joined before the members they use go.
     std::vector<std::jthread> helpers_;
 };

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/signatures.h"
@@ -173,6 +176,57 @@ TEST_F(ParallelScanTest, StopAtEveryFolderLeavesAPrefixOfTheRows) {
         SCOPED_TRACE(stopAt);
         EXPECT_TRUE(IsPrefixOf(ScanCalls(tree.Root(), 3, {.folderOpen = stopAt}), alone));
     }
+}
+
+// The walking thread runs short of descriptors while a helper holds the last one for a file of
+// its own, with no folder of the walk's left to close: it waits until the helpers have closed
+// their files, and its file is scanned like every other.
+TEST(ParallelScanShortOfDescriptorsTest, WalkingThreadWaitsForTheHelpersDescriptors) {
+    TempDir tree;
+    for (int i = 0; i < 200; ++i) {
+        tree.Write("p" + std::to_string(i) + ".exe", i == 150 ? Infection(2) : "clean");
+    }
+    const std::vector<std::string> alone = ScanCalls(tree.str(), 1);
+
+    RecordingWindow window;
+    ScanRun scan(&window);
+    scan.scanThreads = 2;
+    scan.scanning = true;
+    const std::thread::id walker = std::this_thread::get_id();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool helperOpened = false;
+    bool helperHolds = false;
+    int walkerRanShort = 0;
+    platform::SetFileFaultForTesting([&](platform::FileOp op) {
+        if (op != platform::FileOp::OpenRead) {
+            return 0;
+        }
+        std::unique_lock lock(mutex);
+        if (std::this_thread::get_id() != walker) {
+            if (!helperOpened) {
+                helperOpened = helperHolds = true;
+                changed.notify_all();
+                // Held until the walking thread has run short twice: through the handle kept
+                // for helpers and through the walk's own handle of the folder.
+                changed.wait(lock, [&] { return walkerRanShort >= 2; });
+                helperHolds = false;
+            }
+            return 0;
+        }
+        // The walking thread opens a file only once a helper holds the last descriptor.
+        changed.wait(lock, [&] { return helperOpened; });
+        if (helperHolds) {
+            ++walkerRanShort;
+            changed.notify_all();
+            return EMFILE;
+        }
+        return 0;
+    });
+    ScanFolder(scan, tree.str());
+    platform::SetFileFaultForTesting(nullptr);
+    EXPECT_GE(walkerRanShort, 2);
+    EXPECT_EQ(window.Calls(), alone);
 }
 
 }  // namespace

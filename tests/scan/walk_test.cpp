@@ -312,7 +312,10 @@ TEST_F(WalkTest, StopEndsTheWholeWalk) {
     });
     int opened = 0;
     platform::SetFileFaultForTesting([&](platform::FileOp op) {
-        opened += op == platform::FileOp::OpenFolder && !scan.scanning ? 1 : 0;
+        // Folders are opened by the walking thread alone; helpers come here for their files.
+        if (op == platform::FileOp::OpenFolder && !scan.scanning) {
+            ++opened;
+        }
         return 0;
     });
     ScanFolder(scan, tree.str());
@@ -446,7 +449,9 @@ TEST_F(WalkTest, LinkBombIsWalkedOnceWithFollowedLinks) {
     scan.followLinks = true;
     int opens = 0;
     platform::SetFileFaultForTesting([&](platform::FileOp op) {
-        opens += op == platform::FileOp::OpenFolder ? 1 : 0;
+        if (op == platform::FileOp::OpenFolder) {
+            ++opens;
+        }
         return 0;
     });
     ScanFolder(scan, Path("L0"));
@@ -671,11 +676,13 @@ std::optional<std::string> InChild(const std::function<std::string()>& walk) {
 }
 
 // The count, then "index path status" of every row.
-std::string WalkReport(const std::string& folder, bool oneFileSystem = false) {
+std::string WalkReport(const std::string& folder, bool oneFileSystem = false,
+                       unsigned threads = 0) {
     RecordingWindow window;
     ScanRun scan(&window);
     scan.scanning = true;
     scan.oneFileSystem = oneFileSystem;
+    scan.scanThreads = threads;
     CountFiles(scan, folder);
     std::string report = std::to_string(scan.files) + "\n";
     scan.files = 0;
@@ -869,6 +876,35 @@ TEST(DeepTreeTest, IsScannedToTheBottomUnderTightOpenFileLimits) {
         });
         ASSERT_TRUE(report);
         EXPECT_TRUE(*report == expected) << report->substr(0, 2000);
+    }
+}
+
+// Many threads under a limit on open files that leaves room for only a few files in flight:
+// each queued file holds its folder's descriptor, and the scan still reports every file, as one
+// thread does.
+TEST(WideTreeTest, IsScannedWholeOnManyThreadsUnderTightOpenFileLimits) {
+    TempDir top;
+    const std::string infection = Infection(4);
+    for (int i = 0; i < 60; ++i) {
+        const std::string folder = "d" + std::to_string(i) + "/";
+        top.Write(folder + "p.exe", i % 7 == 3 ? infection : "clean");
+        top.Write(folder + "GAMES.ZIP",
+                  testing_support::WithStoredZip(
+                      {}, {{"GAME.COM", {infection.begin(), infection.end()}}}));
+    }
+    const std::string alone = WalkReport(top.str(), false, 1);
+    ASSERT_EQ(alone.substr(0, alone.find('\n')), "120");
+    for (const rlim_t limit : {rlim_t{10}, rlim_t{12}, rlim_t{16}, rlim_t{24}}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        const auto report = InChild([&] {
+            const rlimit tight{limit, limit};
+            if (setrlimit(RLIMIT_NOFILE, &tight) != 0) {
+                _exit(77);
+            }
+            return WalkReport(top.str(), false, 8);
+        });
+        ASSERT_TRUE(report);
+        EXPECT_EQ(*report, alone);
     }
 }
 
